@@ -1,0 +1,41 @@
+# Helpers shared by every area, test and benchmark directory.
+
+# vrex_area_library(NAME [DIRS dir...] [LIBS lib...])
+# A static library made of every .cpp/.c file in the given directories (relative to the calling
+# CMakeLists.txt; "." when none are given). New files are picked up without editing the list.
+function(vrex_area_library name)
+  cmake_parse_arguments(A "" "" "DIRS;LIBS" ${ARGN})
+  if(NOT A_DIRS)
+    set(A_DIRS .)
+  endif()
+  set(srcs)
+  foreach(d ${A_DIRS})
+    file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.c)
+    list(APPEND srcs ${s})
+  endforeach()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC
+    ${PROJECT_SOURCE_DIR}
+    ${PROJECT_SOURCE_DIR}/shared/kf/source)
+  target_link_libraries(${name} PUBLIC ${A_LIBS} Threads::Threads)
+endfunction()
+
+# vrex_gtest(NAME SOURCES src... [LIBS lib...] [LABELS label...] [TIMEOUT seconds])
+# A GoogleTest binary registered with CTest, one CTest entry per test case.
+# Labels: "threads" (also run under ThreadSanitizer), "netns" (needs network namespaces),
+# "umockdev" (runs under umockdev-wrapper), "frontend" (needs a real SANE front end), "slow".
+function(vrex_gtest name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE
+    ${PROJECT_SOURCE_DIR}
+    ${PROJECT_SOURCE_DIR}/shared/kf/source
+    ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT})
+endfunction()
