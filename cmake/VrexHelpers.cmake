@@ -13,6 +13,13 @@ function(vrex_area_library name)
     file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.c)
     list(APPEND srcs ${s})
   endforeach()
+  if(NOT srcs)
+    # An area whose code has not been written yet still gives its include paths and dependencies.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/shared/kf/source)
+    target_link_libraries(${name} INTERFACE ${A_LIBS} Threads::Threads)
+    return()
+  endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC
     ${PROJECT_SOURCE_DIR}
