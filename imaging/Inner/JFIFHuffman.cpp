@@ -1,0 +1,66 @@
+#include "imaging/Inner/JFIFHuffman.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace ImgLib::Inner {
+
+void JFIFHuffmanTable::Build(const unsigned char* bits, const unsigned char* values) {
+    // Code sizes and codes in canonical order (T.81 C.1, C.2).
+    std::vector<uint8_t> huffsize;
+    for (int l = 1; l <= 16; ++l)
+        for (int i = 0; i < bits[l - 1]; ++i) huffsize.push_back(uint8_t(l));
+    std::vector<int32_t> huffcode(huffsize.size());
+    int32_t code = 0;
+    std::size_t k = 0;
+    for (int l = 1; l <= 16; ++l) {
+        while (k < huffsize.size() && huffsize[k] == l) huffcode[k++] = code++;
+        code <<= 1;
+    }
+
+    // F.15: VALPTR counts the codes of all shorter lengths.
+    int32_t j = 0;
+    for (int l = 1; l <= 16; ++l) {
+        valptr[l] = uint16_t(j);
+        if (bits[l - 1] == 0) {
+            mincode[l] = 0;
+            maxcode[l] = -1;
+        } else {
+            mincode[l] = huffcode[j];
+            j += bits[l - 1];
+            maxcode[l] = huffcode[j - 1];
+        }
+    }
+    count = uint16_t(j);
+    huffval = values;
+    defined = true;
+
+    // The look-ahead gives, for each kLookBits-bit prefix, what the walk finds within those bits.
+    for (uint32_t v = 0; v < (1u << kLookBits); ++v) {
+        look[v] = 0;
+        for (int l = 1; l <= kLookBits; ++l) {
+            int32_t c = int32_t(v >> (kLookBits - l));
+            if (c <= maxcode[l]) {
+                int32_t index = valptr[l] + c - mincode[l];
+                if (index >= 0 && index < count) look[v] = uint16_t((l << 8) | values[index]);
+                break;
+            }
+        }
+    }
+}
+
+int JFIFHuffmanTable::DecodeLong(JFIFBitReader& reader) const {
+    uint32_t bits16 = reader.Peek(16);
+    for (int l = 1; l <= 16; ++l) {
+        int32_t c = int32_t(bits16 >> (16 - l));
+        if (c <= maxcode[l]) {
+            int32_t index = valptr[l] + c - mincode[l];
+            if (index < 0 || index >= count) return -1;
+            reader.Skip(l);
+            return huffval[index];
+        }
+    }
+    return -1;
+}
+
+}  // namespace ImgLib::Inner

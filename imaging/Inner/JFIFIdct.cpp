@@ -1,0 +1,85 @@
+#include "imaging/Inner/JFIFIdct.h"
+
+namespace ImgLib::Inner {
+
+namespace {
+
+// sqrt(2)*cos and sqrt(2)*sin of pi/16, 3pi/16 and pi/8, and 1/sqrt(2), times 8192.
+constexpr int32_t kC1 = 11363, kS1 = 2260, kC3 = 9633, kS3 = 6436, kC2 = 10703, kS2 = 4433, kR2 = 5793;
+
+// floor(x * k / 8192), wrapped to 32 bits like the 32-bit split form (x >> 13) * k + ((x & 8191) * k >> 13).
+inline uint32_t FloorMul(uint32_t x, int32_t k) { return uint32_t((int64_t(int32_t(x)) * k) >> 13); }
+
+inline uint8_t Sample(uint32_t y) {
+    int32_t v = int32_t(y + 0x808000u) >> 16;
+    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+}  // namespace
+
+void JFIFInverseDct(const int16_t* coef, uint8_t* out, int stride) {
+    // Columns: with 16-bit inputs every product and partial sum stays within 31 bits.
+    int32_t ws[64];
+    for (int c = 0; c < 8; ++c) {
+        const int16_t* x = coef + c;
+        int32_t* w = ws + c;
+        if ((x[8] | x[16] | x[24] | x[32] | x[40] | x[48] | x[56]) == 0) {
+            int32_t dc = int32_t(x[0]) * 8192;
+            for (int r = 0; r < 8; ++r) w[r * 8] = dc;
+            continue;
+        }
+        int32_t x0 = x[0], x1 = x[8], x2 = x[16], x3 = x[24], x4 = x[32], x5 = x[40], x6 = x[48], x7 = x[56];
+        int32_t a0 = (x0 + x4) * 8192, a1 = (x0 - x4) * 8192;
+        int32_t b0 = kC2 * x2 + kS2 * x6, b1 = kS2 * x2 - kC2 * x6;
+        int32_t e0 = a0 + b0, e3 = a0 - b0, e1 = a1 + b1, e2 = a1 - b1;
+        int32_t p = kS1 * x1 - kC1 * x7, q = kC1 * x1 + kS1 * x7;
+        int32_t t = kC3 * x5 - kS3 * x3, u = kS3 * x5 + kC3 * x3;
+        int32_t o0 = q + u, o3 = p + t;
+        int32_t o1 = int32_t(FloorMul(uint32_t(q - u + p - t), kR2));
+        int32_t o2 = int32_t(FloorMul(uint32_t(q - u - p + t), kR2));
+        // The last sums may pass 31 bits on damaged data: they wrap.
+        w[0] = int32_t(uint32_t(e0) + uint32_t(o0));
+        w[8] = int32_t(uint32_t(e1) + uint32_t(o1));
+        w[16] = int32_t(uint32_t(e2) + uint32_t(o2));
+        w[24] = int32_t(uint32_t(e3) + uint32_t(o3));
+        w[32] = int32_t(uint32_t(e3) - uint32_t(o3));
+        w[40] = int32_t(uint32_t(e2) - uint32_t(o2));
+        w[48] = int32_t(uint32_t(e1) - uint32_t(o1));
+        w[56] = int32_t(uint32_t(e0) - uint32_t(o0));
+    }
+    // Rows: each product floored by itself; sums wrap at 32 bits.
+    for (int r = 0; r < 8; ++r) {
+        const int32_t* w = ws + r * 8;
+        uint8_t* o = out + r * stride;
+        uint32_t x0 = uint32_t(w[0]), x1 = uint32_t(w[1]), x2 = uint32_t(w[2]), x3 = uint32_t(w[3]);
+        uint32_t x4 = uint32_t(w[4]), x5 = uint32_t(w[5]), x6 = uint32_t(w[6]), x7 = uint32_t(w[7]);
+        if ((x1 | x2 | x3 | x4 | x5 | x6 | x7) == 0) {
+            uint8_t s = Sample(x0);
+            for (int i = 0; i < 8; ++i) o[i] = s;
+            continue;
+        }
+        uint32_t a0 = x0 + x4, a1 = x0 - x4;
+        uint32_t b0 = FloorMul(x2, kC2) + FloorMul(x6, kS2), b1 = FloorMul(x2, kS2) - FloorMul(x6, kC2);
+        uint32_t e0 = a0 + b0, e3 = a0 - b0, e1 = a1 + b1, e2 = a1 - b1;
+        uint32_t p = FloorMul(x1, kS1) - FloorMul(x7, kC1), q = FloorMul(x1, kC1) + FloorMul(x7, kS1);
+        uint32_t t = FloorMul(x5, kC3) - FloorMul(x3, kS3), u = FloorMul(x5, kS3) + FloorMul(x3, kC3);
+        uint32_t o0 = q + u, o3 = p + t;
+        uint32_t o1 = FloorMul(q - u + p - t, kR2), o2 = FloorMul(q - u - p + t, kR2);
+        o[0] = Sample(e0 + o0);
+        o[1] = Sample(e1 + o1);
+        o[2] = Sample(e2 + o2);
+        o[3] = Sample(e3 + o3);
+        o[4] = Sample(e3 - o3);
+        o[5] = Sample(e2 - o2);
+        o[6] = Sample(e1 - o1);
+        o[7] = Sample(e0 - o0);
+    }
+}
+
+void JFIFInverseDctDcOnly(int16_t dc, uint8_t* out, int stride) {
+    uint8_t s = Sample(uint32_t(int32_t(dc) * 8192));
+    for (int r = 0; r < 8; ++r)
+        for (int i = 0; i < 8; ++i) out[r * stride + i] = s;
+}
+
+}  // namespace ImgLib::Inner

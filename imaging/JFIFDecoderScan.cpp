@@ -1,0 +1,202 @@
+// Entropy decoding of one scan and the MCU writers of the three layouts.
+#include <cstring>
+
+#include "imaging/Inner/JFIFBitReader.h"
+#include "imaging/Inner/JFIFColour.h"
+#include "imaging/Inner/JFIFIdct.h"
+#include "imaging/JFIFDecoder.h"
+
+namespace ImgLib {
+
+namespace {
+
+// Natural (row-major) position of each zig-zag index.
+constexpr uint8_t kNaturalOrder[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// EXTEND of an s-bit value, s in 1..16.
+inline int32_t Extend(uint32_t v, int s) {
+    return v < (1u << (s - 1)) ? int32_t(v) - int32_t((1u << s) - 1) : int32_t(v);
+}
+
+// DC differences of more than 16 bits do not occur in 8-bit data; they are refused as damage.
+constexpr int kMaxDcSize = 16;
+
+}  // namespace
+
+struct CJFIFDecoder::Component {
+    const unsigned char* quant;  // zig-zag order
+    const Inner::JFIFHuffmanTable* dc;
+    const Inner::JFIFHuffmanTable* ac;
+    int16_t predictor;
+};
+
+namespace {
+
+// Decodes and dequantises one block into coef (cleared beforehand, natural order); false on damage.
+// acSeen tells whether any AC coefficient was stored.
+template <typename Component>
+inline bool FDCTMatrix(Inner::JFIFBitReader& reader, Component& c, int16_t* coef, bool& acSeen) {
+    reader.Ensure32();
+    int s = c.dc->Decode(reader);
+    if (s < 0 || s > kMaxDcSize) return false;
+    int32_t diff = s == 0 ? 0 : Extend(reader.Take(s), s);
+    c.predictor = int16_t(c.predictor + diff);
+    coef[0] = int16_t(c.predictor * c.quant[0]);
+    acSeen = false;
+    for (int k = 1; k < 64;) {
+        reader.Ensure32();
+        int rs = c.ac->Decode(reader);
+        if (rs < 0) return false;
+        int r = rs >> 4;
+        s = rs & 15;
+        if (s != 0) {
+            k += r;
+            if (k > 63) return false;
+            coef[kNaturalOrder[k]] = int16_t(Extend(reader.Take(s), s) * c.quant[k]);
+            acSeen = true;
+            ++k;
+        } else if (r == 15) {
+            k += 16;
+        } else {
+            break;
+        }
+    }
+    return true;
+}
+
+// Decodes one block and writes its 8x8 samples, stride apart.
+template <typename Component>
+inline bool DecodeBlock(Inner::JFIFBitReader& reader, Component& c, uint8_t* out, int stride) {
+    alignas(16) int16_t coef[64];
+    std::memset(coef, 0, sizeof coef);
+    bool acSeen;
+    if (!FDCTMatrix(reader, c, coef, acSeen)) return false;
+    if (acSeen)
+        Inner::JFIFInverseDct(coef, out, stride);
+    else
+        Inner::JFIFInverseDctDcOnly(coef[0], out, stride);
+    return true;
+}
+
+}  // namespace
+
+bool CJFIFDecoder::ScanComponents(Component* components, int count) const {
+    for (int i = 0; i < count; ++i) {
+        const uint8_t q = m_quantId[i];
+        if (q > 1 || m_quant[q] == nullptr) return false;
+        const Inner::JFIFHuffmanTable* dc = &m_huffman[m_dcId[i]];
+        const Inner::JFIFHuffmanTable* ac = &m_huffman[2 + m_acId[i]];
+        if (!dc->defined || !ac->defined) return false;
+        components[i] = Component{m_quant[q], dc, ac, 0};
+    }
+    return true;
+}
+
+template <int Layout, bool Restarts>
+int64_t CJFIFDecoder::DecodeScan(const unsigned char* scan, unsigned char* output) {
+    constexpr int kComponents = Layout == kGray11 ? 1 : 3;
+    constexpr int kMcuSize = Layout == kYCbCr420 ? 16 : 8;
+    constexpr int kPixelBytes = kComponents;
+    Component comp[kComponents];
+    if (!ScanComponents(comp, kComponents)) return -1;
+
+    const uint32_t width = uint32_t(m_width);
+    const uint32_t height = uint32_t(m_height);
+    const size_t rowBytes = size_t(width) * kPixelBytes;
+    const uint32_t mcusX = (width + kMcuSize - 1) / kMcuSize;
+    const uint32_t mcusY = (height + kMcuSize - 1) / kMcuSize;
+    Inner::JFIFBitReader reader(scan, m_scanLength);
+    uint32_t sinceRestart = 0;
+
+    alignas(16) uint8_t luma[kMcuSize * kMcuSize];
+    alignas(16) uint8_t cb[64];
+    alignas(16) uint8_t cr[64];
+
+    for (uint32_t my = 0; my < mcusY; ++my) {
+        const uint32_t y0 = my * kMcuSize;
+        const uint32_t rows = height - y0 < uint32_t(kMcuSize) ? height - y0 : kMcuSize;
+        for (uint32_t mx = 0; mx < mcusX; ++mx) {
+            const uint32_t x0 = mx * kMcuSize;
+            const uint32_t cols = width - x0 < uint32_t(kMcuSize) ? width - x0 : kMcuSize;
+            unsigned char* dst = output + size_t(y0) * rowBytes + size_t(x0) * kPixelBytes;
+            if constexpr (Layout == kGray11) {
+                if (rows == 8 && cols == 8) {
+                    if (!DecodeBlock(reader, comp[0], dst, int(width))) return -1;
+                } else {
+                    if (!DecodeBlock(reader, comp[0], luma, 8)) return -1;
+                    for (uint32_t r = 0; r < rows; ++r) std::memcpy(dst + r * rowBytes, luma + r * 8, cols);
+                }
+            } else if constexpr (Layout == kYCbCr444) {
+                if (!DecodeBlock(reader, comp[0], luma, 8) || !DecodeBlock(reader, comp[1], cb, 8) ||
+                    !DecodeBlock(reader, comp[2], cr, 8))
+                    return -1;
+                for (uint32_t r = 0; r < rows; ++r) {
+                    unsigned char* px = dst + r * rowBytes;
+                    for (uint32_t c = 0; c < cols; ++c, px += 3) {
+                        const int i = int(r * 8 + c);
+                        Inner::JFIFChroma(cb[i], cr[i]).Put(luma[i], px);
+                    }
+                }
+            } else {
+                if (!DecodeBlock(reader, comp[0], luma, 16) || !DecodeBlock(reader, comp[0], luma + 8, 16) ||
+                    !DecodeBlock(reader, comp[0], luma + 128, 16) ||
+                    !DecodeBlock(reader, comp[0], luma + 136, 16) || !DecodeBlock(reader, comp[1], cb, 8) ||
+                    !DecodeBlock(reader, comp[2], cr, 8))
+                    return -1;
+                // Each chroma sample serves the 2x2 pixels it covers.
+                for (uint32_t r = 0; r < rows; r += 2) {
+                    unsigned char* px0 = dst + r * rowBytes;
+                    unsigned char* px1 = px0 + rowBytes;
+                    const uint8_t* y0row = luma + r * 16;
+                    const uint8_t* y1row = y0row + 16;
+                    const bool second = r + 1 < rows;
+                    for (uint32_t c = 0; c < cols; c += 2) {
+                        const int ci = int((r / 2) * 8 + c / 2);
+                        const Inner::JFIFChroma chroma(cb[ci], cr[ci]);
+                        const bool right = c + 1 < cols;
+                        chroma.Put(y0row[c], px0 + c * 3);
+                        if (right) chroma.Put(y0row[c + 1], px0 + c * 3 + 3);
+                        if (second) {
+                            chroma.Put(y1row[c], px1 + c * 3);
+                            if (right) chroma.Put(y1row[c + 1], px1 + c * 3 + 3);
+                        }
+                    }
+                }
+            }
+            // Past the end of the data the walk fails anyway: stop decoding zero bits.
+            if (reader.ReadPastEnd()) return -1;
+            if constexpr (Restarts) {
+                if (++sinceRestart == m_restartInterval) {
+                    sinceRestart = 0;
+                    reader.Restart(CheckRST(scan, m_scanLength, reader.AlignedPosition()));
+                    for (auto& c : comp) c.predictor = 0;
+                }
+            }
+        }
+    }
+    return CheckRST(scan, m_scanLength, reader.AlignedPosition());
+}
+
+int64_t CJFIFDecoder::MakeGray8MCU11(const unsigned char* scan, unsigned char* output) {
+    return DecodeScan<kGray11, true>(scan, output);
+}
+int64_t CJFIFDecoder::MakeGray8MCU11F(const unsigned char* scan, unsigned char* output) {
+    return DecodeScan<kGray11, false>(scan, output);
+}
+int64_t CJFIFDecoder::MakeRGB24MCU111111(const unsigned char* scan, unsigned char* output) {
+    return DecodeScan<kYCbCr444, true>(scan, output);
+}
+int64_t CJFIFDecoder::MakeRGB24MCU111111F(const unsigned char* scan, unsigned char* output) {
+    return DecodeScan<kYCbCr444, false>(scan, output);
+}
+int64_t CJFIFDecoder::MakeRGB24MCU221111(const unsigned char* scan, unsigned char* output) {
+    return DecodeScan<kYCbCr420, true>(scan, output);
+}
+int64_t CJFIFDecoder::MakeRGB24MCU221111F(const unsigned char* scan, unsigned char* output) {
+    return DecodeScan<kYCbCr420, false>(scan, output);
+}
+
+}  // namespace ImgLib
