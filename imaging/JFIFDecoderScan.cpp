@@ -16,13 +16,11 @@ constexpr uint8_t kNaturalOrder[64] = {
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
-// EXTEND of an s-bit value, s in 1..16.
-inline int32_t Extend(uint32_t v, int s) {
-    return v < (1u << (s - 1)) ? int32_t(v) - int32_t((1u << s) - 1) : int32_t(v);
-}
-
 // DC differences of more than 16 bits do not occur in 8-bit data; they are refused as damage.
 constexpr int kMaxDcSize = 16;
+
+// Zig-zag indices 0-9 lie in rows and columns 0-3; index 10 is row 4.
+constexpr int kLastLowIndex = 9;
 
 }  // namespace
 
@@ -36,28 +34,39 @@ struct CJFIFDecoder::Component {
 namespace {
 
 // Decodes and dequantises one block into coef (cleared beforehand, natural order); false on damage.
-// acSeen tells whether any AC coefficient was stored.
+// last: the highest zig-zag index stored, 0 when only the DC coefficient was.
 template <typename Component>
-inline bool FDCTMatrix(Inner::JFIFBitReader& reader, Component& c, int16_t* coef, bool& acSeen) {
-    reader.Ensure32();
-    int s = c.dc->Decode(reader);
+inline bool FDCTMatrix(Inner::JFIFBitReader& reader, Inner::JFIFBits& b, Component& c, int16_t* coef,
+                       int& last) {
+    reader.Ensure32(b);
+    int s = c.dc->Decode(b);
     if (s < 0 || s > kMaxDcSize) return false;
-    int32_t diff = s == 0 ? 0 : Extend(reader.Take(s), s);
+    const int32_t diff = s == 0 ? 0 : Inner::JFIFExtend(b.Take(s), s);
     c.predictor = int16_t(c.predictor + diff);
     coef[0] = int16_t(c.predictor * c.quant[0]);
-    acSeen = false;
+    last = 0;
+    const Inner::JFIFHuffmanTable& ac = *c.ac;
     for (int k = 1; k < 64;) {
-        reader.Ensure32();
-        int rs = c.ac->Decode(reader);
+        reader.Ensure32(b);
+        // Short code and its extra bits in one look-up.
+        const int32_t fast = ac.lookAc[b.Peek(Inner::JFIFHuffmanTable::kLookBits)];
+        if (fast != 0) {
+            k += (fast >> 4) & 15;
+            if (k > 63) return false;
+            b.Skip(fast & 15);
+            coef[kNaturalOrder[k]] = int16_t((fast >> 16) * c.quant[k]);
+            last = k++;
+            continue;
+        }
+        const int rs = ac.Decode(b);
         if (rs < 0) return false;
-        int r = rs >> 4;
+        const int r = rs >> 4;
         s = rs & 15;
         if (s != 0) {
             k += r;
             if (k > 63) return false;
-            coef[kNaturalOrder[k]] = int16_t(Extend(reader.Take(s), s) * c.quant[k]);
-            acSeen = true;
-            ++k;
+            coef[kNaturalOrder[k]] = int16_t(Inner::JFIFExtend(b.Take(s), s) * c.quant[k]);
+            last = k++;
         } else if (r == 15) {
             k += 16;
         } else {
@@ -69,15 +78,18 @@ inline bool FDCTMatrix(Inner::JFIFBitReader& reader, Component& c, int16_t* coef
 
 // Decodes one block and writes its 8x8 samples, stride apart.
 template <typename Component>
-inline bool DecodeBlock(Inner::JFIFBitReader& reader, Component& c, uint8_t* out, int stride) {
+inline bool DecodeBlock(Inner::JFIFBitReader& reader, Inner::JFIFBits& b, Component& c, uint8_t* out,
+                        int stride) {
     alignas(16) int16_t coef[64];
     std::memset(coef, 0, sizeof coef);
-    bool acSeen;
-    if (!FDCTMatrix(reader, c, coef, acSeen)) return false;
-    if (acSeen)
-        Inner::JFIFInverseDct(coef, out, stride);
-    else
+    int last;
+    if (!FDCTMatrix(reader, b, c, coef, last)) return false;
+    if (last == 0)
         Inner::JFIFInverseDctDcOnly(coef[0], out, stride);
+    else if (last <= kLastLowIndex)
+        Inner::JFIFInverseDctLow(coef, out, stride);
+    else
+        Inner::JFIFInverseDct(coef, out, stride);
     return true;
 }
 
@@ -109,6 +121,7 @@ int64_t CJFIFDecoder::DecodeScan(const unsigned char* scan, unsigned char* outpu
     const uint32_t mcusX = (width + kMcuSize - 1) / kMcuSize;
     const uint32_t mcusY = (height + kMcuSize - 1) / kMcuSize;
     Inner::JFIFBitReader reader(scan, m_scanLength);
+    Inner::JFIFBits bits = reader.Restart(0);
     uint32_t sinceRestart = 0;
 
     alignas(16) uint8_t luma[kMcuSize * kMcuSize];
@@ -124,14 +137,14 @@ int64_t CJFIFDecoder::DecodeScan(const unsigned char* scan, unsigned char* outpu
             unsigned char* dst = output + size_t(y0) * rowBytes + size_t(x0) * kPixelBytes;
             if constexpr (Layout == kGray11) {
                 if (rows == 8 && cols == 8) {
-                    if (!DecodeBlock(reader, comp[0], dst, int(width))) return -1;
+                    if (!DecodeBlock(reader, bits, comp[0], dst, int(width))) return -1;
                 } else {
-                    if (!DecodeBlock(reader, comp[0], luma, 8)) return -1;
+                    if (!DecodeBlock(reader, bits, comp[0], luma, 8)) return -1;
                     for (uint32_t r = 0; r < rows; ++r) std::memcpy(dst + r * rowBytes, luma + r * 8, cols);
                 }
             } else if constexpr (Layout == kYCbCr444) {
-                if (!DecodeBlock(reader, comp[0], luma, 8) || !DecodeBlock(reader, comp[1], cb, 8) ||
-                    !DecodeBlock(reader, comp[2], cr, 8))
+                if (!DecodeBlock(reader, bits, comp[0], luma, 8) || !DecodeBlock(reader, bits, comp[1], cb, 8) ||
+                    !DecodeBlock(reader, bits, comp[2], cr, 8))
                     return -1;
                 for (uint32_t r = 0; r < rows; ++r) {
                     unsigned char* px = dst + r * rowBytes;
@@ -141,10 +154,10 @@ int64_t CJFIFDecoder::DecodeScan(const unsigned char* scan, unsigned char* outpu
                     }
                 }
             } else {
-                if (!DecodeBlock(reader, comp[0], luma, 16) || !DecodeBlock(reader, comp[0], luma + 8, 16) ||
-                    !DecodeBlock(reader, comp[0], luma + 128, 16) ||
-                    !DecodeBlock(reader, comp[0], luma + 136, 16) || !DecodeBlock(reader, comp[1], cb, 8) ||
-                    !DecodeBlock(reader, comp[2], cr, 8))
+                if (!DecodeBlock(reader, bits, comp[0], luma, 16) || !DecodeBlock(reader, bits, comp[0], luma + 8, 16) ||
+                    !DecodeBlock(reader, bits, comp[0], luma + 128, 16) ||
+                    !DecodeBlock(reader, bits, comp[0], luma + 136, 16) || !DecodeBlock(reader, bits, comp[1], cb, 8) ||
+                    !DecodeBlock(reader, bits, comp[2], cr, 8))
                     return -1;
                 // Each chroma sample serves the 2x2 pixels it covers.
                 for (uint32_t r = 0; r < rows; r += 2) {
@@ -167,17 +180,17 @@ int64_t CJFIFDecoder::DecodeScan(const unsigned char* scan, unsigned char* outpu
                 }
             }
             // Past the end of the data the walk fails anyway: stop decoding zero bits.
-            if (reader.ReadPastEnd()) return -1;
+            if (reader.ReadPastEnd(bits)) return -1;
             if constexpr (Restarts) {
                 if (++sinceRestart == m_restartInterval) {
                     sinceRestart = 0;
-                    reader.Restart(CheckRST(scan, m_scanLength, reader.AlignedPosition()));
+                    bits = reader.Restart(CheckRST(scan, m_scanLength, reader.AlignedPosition(bits)));
                     for (auto& c : comp) c.predictor = 0;
                 }
             }
         }
     }
-    return CheckRST(scan, m_scanLength, reader.AlignedPosition());
+    return CheckRST(scan, m_scanLength, reader.AlignedPosition(bits));
 }
 
 int64_t CJFIFDecoder::MakeGray8MCU11(const unsigned char* scan, unsigned char* output) {

@@ -117,13 +117,14 @@ int Run(const std::vector<std::string>& args) {
     std::printf("max_diff=%d\n", maxDiff);
 
     std::vector<double> oursMs, refMs;
+    // Alternating runs share the machine's ups and downs.
     for (long i = 0; i < repeat; ++i) {
         oursMs.push_back(TimeMs([&] {
             ImgLib::CJFIFDecoder d;
             OurDecode(data, ours, d);
         }));
+        refMs.push_back(TimeMs([&] { RefDecode(data, ref); }));
     }
-    for (long i = 0; i < repeat; ++i) refMs.push_back(TimeMs([&] { RefDecode(data, ref); }));
     const double o = Median(oursMs), r = Median(refMs);
     std::printf("ours_ms=%.3f ref_ms=%.3f ratio=%.3f\n", o, r, r / o);
     return 0;

@@ -6,55 +6,58 @@
 
 namespace ImgLib::Inner {
 
+// The bits at hand, kept in registers by the decoding loops: the next bit is the top bit of acc.
+struct JFIFBits {
+    uint64_t acc;
+    int32_t count;
+
+    uint32_t Peek(int n) const { return uint32_t(acc >> (64 - n)); }
+    void Skip(int n) {
+        acc <<= n;
+        count -= n;
+    }
+    // RECEIVE: n (1..16) bits as an unsigned value.
+    uint32_t Take(int n) {
+        uint32_t v = Peek(n);
+        Skip(n);
+        return v;
+    }
+};
+
 class JFIFBitReader {
 public:
     // data points at the first byte of entropy-coded data; length counts the bytes up to the end of
     // the stream.
     JFIFBitReader(const unsigned char* data, uint32_t length) : m_data(data), m_length(length) { Restart(0); }
 
-    // Starts reading at byte pos, bit 7.
-    void Restart(uint32_t pos) {
+    // Starts reading at byte pos, bit 7; the result is the (empty) bits at hand.
+    JFIFBits Restart(uint32_t pos) {
         m_start = pos;
         m_next = pos;
-        m_acc = 0;
-        m_bits = 0;
         m_fetched = 0;
         m_padFrom = UINT32_MAX;
+        return JFIFBits{0, 0};
     }
 
-    // Makes at least 32 bits available to Peek, Skip and Take.
-    void Ensure32() {
-        if (m_bits < 32) Fill();
+    // Makes at least 32 bits available in b.
+    void Ensure32(JFIFBits& b) {
+        if (b.count < 32) b = Fill(b);
     }
 
-    // The next n (1..32) bits without consuming them; needs Ensure32.
-    uint32_t Peek(int n) const { return uint32_t(m_acc >> (64 - n)); }
-    void Skip(int n) {
-        m_acc <<= n;
-        m_bits -= n;
-    }
-    // RECEIVE: n (0..16) bits as an unsigned value; needs Ensure32.
-    uint32_t Take(int n) {
-        if (n == 0) return 0;
-        uint32_t v = Peek(n);
-        Skip(n);
-        return v;
-    }
-
-    int NextBit() {
-        Ensure32();
-        return int(Take(1));
+    int NextBit(JFIFBits& b) {
+        Ensure32(b);
+        return int(b.Take(1));
     }
 
     // True once bits beyond the last byte of the data (not EOI) were consumed.
-    bool ReadPastEnd() const {
-        return m_padFrom != UINT32_MAX && ConsumedBits() > uint64_t(m_padFrom) * 8;
+    bool ReadPastEnd(const JFIFBits& b) const {
+        return m_padFrom != UINT32_MAX && ConsumedBits(b) > uint64_t(m_padFrom) * 8;
     }
 
     // Byte position after the current byte when some of its bits were used, else of the current
     // byte: where a restart marker or the next segment is looked for.
-    uint32_t AlignedPosition() const {
-        uint64_t used = (ConsumedBits() + 7) / 8;
+    uint32_t AlignedPosition(const JFIFBits& b) const {
+        uint64_t used = (ConsumedBits(b) + 7) / 8;
         if (used == 0) return m_start;
         return m_nextPos[(used - 1) % kRing];
     }
@@ -62,17 +65,36 @@ public:
 private:
     static constexpr uint32_t kRing = 16;
 
-    uint64_t ConsumedBits() const { return uint64_t(m_fetched) * 8 - uint32_t(m_bits); }
+    uint64_t ConsumedBits(const JFIFBits& b) const { return uint64_t(m_fetched) * 8 - uint32_t(b.count); }
 
-    void Fill() {
-        while (m_bits <= 56) {
+    JFIFBits Fill(JFIFBits b) {
+        // Whole bytes while the next eight hold no 0xFF; the rest one by one.
+        if (m_length - m_next >= 8) {
+            const unsigned char* p = m_data + m_next;
+            uint64_t w = 0;
+            for (int i = 0; i < 8; ++i) w = (w << 8) | p[i];
+            const uint64_t inverted = ~w;
+            if (((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) == 0) {
+                const int bytes = (64 - b.count) >> 3;
+                const int spare = (64 - b.count) & 7;
+                b.acc |= (w >> b.count) & ~((uint64_t(1) << spare) - 1);
+                for (int i = 0; i < bytes; ++i) m_nextPos[(m_fetched + uint32_t(i)) % kRing] = m_next + uint32_t(i) + 1;
+                m_next += uint32_t(bytes);
+                m_fetched += uint32_t(bytes);
+                b.count += bytes * 8;
+                return b;
+            }
+        }
+        return FillBytes(b);
+    }
+
+    JFIFBits FillBytes(JFIFBits b) {
+        while (b.count <= 56) {
             uint32_t byte = 0;
             uint32_t p = m_next;
             if (p < m_length) {
                 byte = m_data[p];
-                if (byte != 0xFF) {
-                    ++p;
-                } else if (p + 1 >= m_length) {
+                if (byte != 0xFF || p + 1 >= m_length) {
                     ++p;
                 } else if (m_data[p + 1] == 0x00) {
                     p += 2;
@@ -87,17 +109,16 @@ private:
             m_next = p;
             m_nextPos[m_fetched % kRing] = p;
             ++m_fetched;
-            m_acc |= uint64_t(byte) << (56 - m_bits);
-            m_bits += 8;
+            b.acc |= uint64_t(byte) << (56 - b.count);
+            b.count += 8;
         }
+        return b;
     }
 
     const unsigned char* m_data;
     uint32_t m_length;
     uint32_t m_start;
     uint32_t m_next;
-    uint64_t m_acc;
-    int m_bits;
     uint32_t m_fetched;
     uint32_t m_padFrom;
     uint32_t m_nextPos[kRing];

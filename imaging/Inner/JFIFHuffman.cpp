@@ -38,26 +38,33 @@ void JFIFHuffmanTable::Build(const unsigned char* bits, const unsigned char* val
     // The look-ahead gives, for each kLookBits-bit prefix, what the walk finds within those bits.
     for (uint32_t v = 0; v < (1u << kLookBits); ++v) {
         look[v] = 0;
+        lookAc[v] = 0;
         for (int l = 1; l <= kLookBits; ++l) {
             int32_t c = int32_t(v >> (kLookBits - l));
             if (c <= maxcode[l]) {
                 int32_t index = valptr[l] + c - mincode[l];
-                if (index >= 0 && index < count) look[v] = uint16_t((l << 8) | values[index]);
+                if (index < 0 || index >= count) break;
+                const uint8_t symbol = values[index];
+                look[v] = uint16_t((l << 8) | symbol);
+                const int run = symbol >> 4, size = symbol & 15;
+                if (size > 0 && l + size <= kLookBits) {
+                    const uint32_t extra = (v >> (kLookBits - l - size)) & ((1u << size) - 1);
+                    lookAc[v] = int32_t(uint32_t(JFIFExtend(extra, size)) << 16) | (run << 4) | (l + size);
+                }
                 break;
             }
         }
     }
 }
 
-int JFIFHuffmanTable::DecodeLong(JFIFBitReader& reader) const {
-    uint32_t bits16 = reader.Peek(16);
+int32_t JFIFHuffmanTable::DecodeLong(uint64_t acc) const {
+    const uint32_t bits16 = uint32_t(acc >> 48);
     for (int l = 1; l <= 16; ++l) {
         int32_t c = int32_t(bits16 >> (16 - l));
         if (c <= maxcode[l]) {
             int32_t index = valptr[l] + c - mincode[l];
             if (index < 0 || index >= count) return -1;
-            reader.Skip(l);
-            return huffval[index];
+            return (l << 8) | huffval[index];
         }
     }
     return -1;

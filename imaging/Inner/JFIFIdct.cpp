@@ -15,28 +15,30 @@ inline uint8_t Sample(uint32_t y) {
     return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-}  // namespace
-
-void JFIFInverseDct(const int16_t* coef, uint8_t* out, int stride) {
+// Low: only rows and columns 0-3 hold coefficients. Products of the zeros are zero, so leaving them
+// out changes no result. Dense blocks go without the zero tests, whose branches mispredict on noise.
+template <bool Low>
+inline void InverseDct(const int16_t* coef, uint8_t* out, int stride) {
     // Columns: with 16-bit inputs every product and partial sum stays within 31 bits.
     int32_t ws[64];
-    for (int c = 0; c < 8; ++c) {
+    for (int c = 0; c < (Low ? 4 : 8); ++c) {
         const int16_t* x = coef + c;
         int32_t* w = ws + c;
-        if ((x[8] | x[16] | x[24] | x[32] | x[40] | x[48] | x[56]) == 0) {
-            int32_t dc = int32_t(x[0]) * 8192;
+        const int32_t x0 = x[0], x1 = x[8], x2 = x[16], x3 = x[24];
+        const int32_t x4 = Low ? 0 : x[32], x5 = Low ? 0 : x[40], x6 = Low ? 0 : x[48], x7 = Low ? 0 : x[56];
+        if (Low && (x1 | x2 | x3) == 0) {
+            const int32_t dc = x0 * 8192;
             for (int r = 0; r < 8; ++r) w[r * 8] = dc;
             continue;
         }
-        int32_t x0 = x[0], x1 = x[8], x2 = x[16], x3 = x[24], x4 = x[32], x5 = x[40], x6 = x[48], x7 = x[56];
-        int32_t a0 = (x0 + x4) * 8192, a1 = (x0 - x4) * 8192;
-        int32_t b0 = kC2 * x2 + kS2 * x6, b1 = kS2 * x2 - kC2 * x6;
-        int32_t e0 = a0 + b0, e3 = a0 - b0, e1 = a1 + b1, e2 = a1 - b1;
-        int32_t p = kS1 * x1 - kC1 * x7, q = kC1 * x1 + kS1 * x7;
-        int32_t t = kC3 * x5 - kS3 * x3, u = kS3 * x5 + kC3 * x3;
-        int32_t o0 = q + u, o3 = p + t;
-        int32_t o1 = int32_t(FloorMul(uint32_t(q - u + p - t), kR2));
-        int32_t o2 = int32_t(FloorMul(uint32_t(q - u - p + t), kR2));
+        const int32_t a0 = (x0 + x4) * 8192, a1 = (x0 - x4) * 8192;
+        const int32_t b0 = kC2 * x2 + kS2 * x6, b1 = kS2 * x2 - kC2 * x6;
+        const int32_t e0 = a0 + b0, e3 = a0 - b0, e1 = a1 + b1, e2 = a1 - b1;
+        const int32_t p = kS1 * x1 - kC1 * x7, q = kC1 * x1 + kS1 * x7;
+        const int32_t t = kC3 * x5 - kS3 * x3, u = kS3 * x5 + kC3 * x3;
+        const int32_t o0 = q + u, o3 = p + t;
+        const int32_t o1 = int32_t(FloorMul(uint32_t(q - u + p - t), kR2));
+        const int32_t o2 = int32_t(FloorMul(uint32_t(q - u - p + t), kR2));
         // The last sums may pass 31 bits on damaged data: they wrap.
         w[0] = int32_t(uint32_t(e0) + uint32_t(o0));
         w[8] = int32_t(uint32_t(e1) + uint32_t(o1));
@@ -51,20 +53,21 @@ void JFIFInverseDct(const int16_t* coef, uint8_t* out, int stride) {
     for (int r = 0; r < 8; ++r) {
         const int32_t* w = ws + r * 8;
         uint8_t* o = out + r * stride;
-        uint32_t x0 = uint32_t(w[0]), x1 = uint32_t(w[1]), x2 = uint32_t(w[2]), x3 = uint32_t(w[3]);
-        uint32_t x4 = uint32_t(w[4]), x5 = uint32_t(w[5]), x6 = uint32_t(w[6]), x7 = uint32_t(w[7]);
-        if ((x1 | x2 | x3 | x4 | x5 | x6 | x7) == 0) {
-            uint8_t s = Sample(x0);
+        const uint32_t x0 = uint32_t(w[0]), x1 = uint32_t(w[1]), x2 = uint32_t(w[2]), x3 = uint32_t(w[3]);
+        const uint32_t x4 = Low ? 0 : uint32_t(w[4]), x5 = Low ? 0 : uint32_t(w[5]);
+        const uint32_t x6 = Low ? 0 : uint32_t(w[6]), x7 = Low ? 0 : uint32_t(w[7]);
+        if (Low && (x1 | x2 | x3) == 0) {
+            const uint8_t s = Sample(x0);
             for (int i = 0; i < 8; ++i) o[i] = s;
             continue;
         }
-        uint32_t a0 = x0 + x4, a1 = x0 - x4;
-        uint32_t b0 = FloorMul(x2, kC2) + FloorMul(x6, kS2), b1 = FloorMul(x2, kS2) - FloorMul(x6, kC2);
-        uint32_t e0 = a0 + b0, e3 = a0 - b0, e1 = a1 + b1, e2 = a1 - b1;
-        uint32_t p = FloorMul(x1, kS1) - FloorMul(x7, kC1), q = FloorMul(x1, kC1) + FloorMul(x7, kS1);
-        uint32_t t = FloorMul(x5, kC3) - FloorMul(x3, kS3), u = FloorMul(x5, kS3) + FloorMul(x3, kC3);
-        uint32_t o0 = q + u, o3 = p + t;
-        uint32_t o1 = FloorMul(q - u + p - t, kR2), o2 = FloorMul(q - u - p + t, kR2);
+        const uint32_t a0 = x0 + x4, a1 = x0 - x4;
+        const uint32_t b0 = FloorMul(x2, kC2) + FloorMul(x6, kS2), b1 = FloorMul(x2, kS2) - FloorMul(x6, kC2);
+        const uint32_t e0 = a0 + b0, e3 = a0 - b0, e1 = a1 + b1, e2 = a1 - b1;
+        const uint32_t p = FloorMul(x1, kS1) - FloorMul(x7, kC1), q = FloorMul(x1, kC1) + FloorMul(x7, kS1);
+        const uint32_t t = FloorMul(x5, kC3) - FloorMul(x3, kS3), u = FloorMul(x5, kS3) + FloorMul(x3, kC3);
+        const uint32_t o0 = q + u, o3 = p + t;
+        const uint32_t o1 = FloorMul(q - u + p - t, kR2), o2 = FloorMul(q - u - p + t, kR2);
         o[0] = Sample(e0 + o0);
         o[1] = Sample(e1 + o1);
         o[2] = Sample(e2 + o2);
@@ -75,6 +78,12 @@ void JFIFInverseDct(const int16_t* coef, uint8_t* out, int stride) {
         o[7] = Sample(e0 - o0);
     }
 }
+
+}  // namespace
+
+void JFIFInverseDct(const int16_t* coef, uint8_t* out, int stride) { InverseDct<false>(coef, out, stride); }
+
+void JFIFInverseDctLow(const int16_t* coef, uint8_t* out, int stride) { InverseDct<true>(coef, out, stride); }
 
 void JFIFInverseDctDcOnly(int16_t dc, uint8_t* out, int stride) {
     uint8_t s = Sample(uint32_t(int32_t(dc) * 8192));

@@ -71,6 +71,10 @@ TEST(JFIFArithmetic, InverseDctMatchesDefinition) {
         ReferenceIdct(coef, expected);
         ImgLib::Inner::JFIFInverseDct(coef, got, 8);
         for (int i = 0; i < 64; ++i) ASSERT_EQ(got[i], expected[i]) << "block " << n << " sample " << i;
+        if (kind == 1) {
+            ImgLib::Inner::JFIFInverseDctLow(coef, got, 8);
+            for (int i = 0; i < 64; ++i) ASSERT_EQ(got[i], expected[i]) << "block " << n << " sample " << i;
+        }
         if (kind == 3) {
             ImgLib::Inner::JFIFInverseDctDcOnly(coef[0], dcOnly, 8);
             for (int i = 0; i < 64; ++i) ASSERT_EQ(dcOnly[i], expected[i]) << "block " << n;
