@@ -10,10 +10,23 @@ constexpr int32_t kC1 = 11363, kS1 = 2260, kC3 = 9633, kS3 = 6436, kC2 = 10703, 
 // floor(x * k / 8192), wrapped to 32 bits like the 32-bit split form (x >> 13) * k + ((x & 8191) * k >> 13).
 inline uint32_t FloorMul(uint32_t x, int32_t k) { return uint32_t((int64_t(int32_t(x)) * k) >> 13); }
 
-inline uint8_t Sample(uint32_t y) {
-    int32_t v = int32_t(y + 0x808000u) >> 16;
-    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
+// The output shift adds the level shift 128 and one half: (y + 0x808000) >> 16. The bias rides
+// along from the first column of the first pass (every output sums that column's x0 once), and
+// the clamp to 0..255 of the shifted value (mod 2^16 under the wrap) is a table.
+constexpr uint32_t kOutputBias = 0x808000;
+
+struct ClampTable {
+    uint8_t v[65536] = {};
+    constexpr ClampTable() {
+        for (int i = 0; i < 65536; ++i) {
+            const int s = i < 32768 ? i : i - 65536;
+            v[i] = uint8_t(s < 0 ? 0 : (s > 255 ? 255 : s));
+        }
+    }
+};
+constexpr ClampTable kClamp;
+
+inline uint8_t Sample(uint32_t biased) { return kClamp.v[biased >> 16]; }
 
 // Low: only rows and columns 0-3 hold coefficients. Products of the zeros are zero, so leaving them
 // out changes no result. Dense blocks go without the zero tests, whose branches mispredict on noise.
@@ -49,6 +62,7 @@ inline void InverseDct(const int16_t* coef, uint8_t* out, int stride) {
         w[48] = int32_t(uint32_t(e1) - uint32_t(o1));
         w[56] = int32_t(uint32_t(e0) - uint32_t(o0));
     }
+    for (int r = 0; r < 8; ++r) ws[r * 8] = int32_t(uint32_t(ws[r * 8]) + kOutputBias);
     // Rows: each product floored by itself; sums wrap at 32 bits.
     for (int r = 0; r < 8; ++r) {
         const int32_t* w = ws + r * 8;
@@ -86,7 +100,7 @@ void JFIFInverseDct(const int16_t* coef, uint8_t* out, int stride) { InverseDct<
 void JFIFInverseDctLow(const int16_t* coef, uint8_t* out, int stride) { InverseDct<true>(coef, out, stride); }
 
 void JFIFInverseDctDcOnly(int16_t dc, uint8_t* out, int stride) {
-    uint8_t s = Sample(uint32_t(int32_t(dc) * 8192));
+    const uint8_t s = Sample(uint32_t(int32_t(dc) * 8192) + kOutputBias);
     for (int r = 0; r < 8; ++r)
         for (int i = 0; i < 8; ++i) out[r * stride + i] = s;
 }
