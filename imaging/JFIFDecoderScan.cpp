@@ -19,8 +19,9 @@ constexpr uint8_t kNaturalOrder[64] = {
 // DC differences of more than 16 bits do not occur in 8-bit data; they are refused as damage.
 constexpr int kMaxDcSize = 16;
 
-// Zig-zag indices 0-9 lie in rows and columns 0-3; index 10 is row 4.
-constexpr int kLastLowIndex = 9;
+// Zig-zag indices 0-9 lie in rows and columns 0-3 and 0-20 in 0-5 (the first 4 and 6 diagonals).
+constexpr int kLastIndexIn4 = 9;
+constexpr int kLastIndexIn6 = 20;
 
 }  // namespace
 
@@ -33,39 +34,40 @@ struct CJFIFDecoder::Component {
 
 namespace {
 
-// Decodes and dequantises one block into coef (cleared beforehand, natural order); false on damage.
-// last: the highest zig-zag index stored, 0 when only the DC coefficient was.
+// Decodes and dequantises one block into coef (cleared beforehand, natural order). The result is
+// the highest zig-zag index stored (0 when only the DC coefficient was), -1 on damage.
 template <typename Component>
-inline bool FDCTMatrix(Inner::JFIFBitReader& reader, Inner::JFIFBits& b, Component& c, int16_t* coef,
-                       int& last) {
+inline int FDCTMatrix(Inner::JFIFBitReader& reader, Inner::JFIFBits& bitsAtHand, Component& c, int16_t* coef) {
+    Inner::JFIFBits b = bitsAtHand;  // a local copy stays in registers
     reader.Ensure32(b);
     int s = c.dc->Decode(b);
-    if (s < 0 || s > kMaxDcSize) return false;
+    if (s < 0 || s > kMaxDcSize) return -1;
     const int32_t diff = s == 0 ? 0 : Inner::JFIFExtend(b.Take(s), s);
     c.predictor = int16_t(c.predictor + diff);
     coef[0] = int16_t(c.predictor * c.quant[0]);
-    last = 0;
+    int last = 0;
     const Inner::JFIFHuffmanTable& ac = *c.ac;
+    const unsigned char* quant = c.quant;
     for (int k = 1; k < 64;) {
         reader.Ensure32(b);
         // Short code and its extra bits in one look-up.
         const int32_t fast = ac.lookAc[b.Peek(Inner::JFIFHuffmanTable::kLookBits)];
         if (fast != 0) {
             k += (fast >> 4) & 15;
-            if (k > 63) return false;
+            if (k > 63) return -1;
             b.Skip(fast & 15);
-            coef[kNaturalOrder[k]] = int16_t((fast >> 16) * c.quant[k]);
+            coef[kNaturalOrder[k]] = int16_t((fast >> 16) * quant[k]);
             last = k++;
             continue;
         }
         const int rs = ac.Decode(b);
-        if (rs < 0) return false;
+        if (rs < 0) return -1;
         const int r = rs >> 4;
         s = rs & 15;
         if (s != 0) {
             k += r;
-            if (k > 63) return false;
-            coef[kNaturalOrder[k]] = int16_t(Inner::JFIFExtend(b.Take(s), s) * c.quant[k]);
+            if (k > 63) return -1;
+            coef[kNaturalOrder[k]] = int16_t(Inner::JFIFExtend(b.Take(s), s) * quant[k]);
             last = k++;
         } else if (r == 15) {
             k += 16;
@@ -73,7 +75,8 @@ inline bool FDCTMatrix(Inner::JFIFBitReader& reader, Inner::JFIFBits& b, Compone
             break;
         }
     }
-    return true;
+    bitsAtHand = b;
+    return last;
 }
 
 // Decodes one block and writes its 8x8 samples, stride apart.
@@ -82,12 +85,14 @@ inline bool DecodeBlock(Inner::JFIFBitReader& reader, Inner::JFIFBits& b, Compon
                         int stride) {
     alignas(16) int16_t coef[64];
     std::memset(coef, 0, sizeof coef);
-    int last;
-    if (!FDCTMatrix(reader, b, c, coef, last)) return false;
+    const int last = FDCTMatrix(reader, b, c, coef);
+    if (last < 0) return false;
     if (last == 0)
         Inner::JFIFInverseDctDcOnly(coef[0], out, stride);
-    else if (last <= kLastLowIndex)
-        Inner::JFIFInverseDctLow(coef, out, stride);
+    else if (last <= kLastIndexIn4)
+        Inner::JFIFInverseDct4(coef, out, stride);
+    else if (last <= kLastIndexIn6)
+        Inner::JFIFInverseDct6(coef, out, stride);
     else
         Inner::JFIFInverseDct(coef, out, stride);
     return true;

@@ -28,17 +28,19 @@ constexpr ClampTable kClamp;
 
 inline uint8_t Sample(uint32_t biased) { return kClamp.v[biased >> 16]; }
 
-// Low: only rows and columns 0-3 hold coefficients. Products of the zeros are zero, so leaving them
-// out changes no result. Dense blocks go without the zero tests, whose branches mispredict on noise.
-template <bool Low>
+// N: only rows and columns 0..N-1 hold coefficients. Products of the zeros are zero, so leaving them
+// out changes no result. Only the sparsest blocks test for zero columns and rows: on noisy
+// content those branches mispredict.
+template <int N>
 inline void InverseDct(const int16_t* coef, uint8_t* out, int stride) {
+    constexpr bool Low = N <= 4;
     // Columns: with 16-bit inputs every product and partial sum stays within 31 bits.
     int32_t ws[64];
-    for (int c = 0; c < (Low ? 4 : 8); ++c) {
+    for (int c = 0; c < N; ++c) {
         const int16_t* x = coef + c;
         int32_t* w = ws + c;
         const int32_t x0 = x[0], x1 = x[8], x2 = x[16], x3 = x[24];
-        const int32_t x4 = Low ? 0 : x[32], x5 = Low ? 0 : x[40], x6 = Low ? 0 : x[48], x7 = Low ? 0 : x[56];
+        const int32_t x4 = N > 4 ? x[32] : 0, x5 = N > 5 ? x[40] : 0, x6 = N > 6 ? x[48] : 0, x7 = N > 7 ? x[56] : 0;
         if (Low && (x1 | x2 | x3) == 0) {
             const int32_t dc = x0 * 8192;
             for (int r = 0; r < 8; ++r) w[r * 8] = dc;
@@ -68,8 +70,8 @@ inline void InverseDct(const int16_t* coef, uint8_t* out, int stride) {
         const int32_t* w = ws + r * 8;
         uint8_t* o = out + r * stride;
         const uint32_t x0 = uint32_t(w[0]), x1 = uint32_t(w[1]), x2 = uint32_t(w[2]), x3 = uint32_t(w[3]);
-        const uint32_t x4 = Low ? 0 : uint32_t(w[4]), x5 = Low ? 0 : uint32_t(w[5]);
-        const uint32_t x6 = Low ? 0 : uint32_t(w[6]), x7 = Low ? 0 : uint32_t(w[7]);
+        const uint32_t x4 = N > 4 ? uint32_t(w[4]) : 0, x5 = N > 5 ? uint32_t(w[5]) : 0;
+        const uint32_t x6 = N > 6 ? uint32_t(w[6]) : 0, x7 = N > 7 ? uint32_t(w[7]) : 0;
         if (Low && (x1 | x2 | x3) == 0) {
             const uint8_t s = Sample(x0);
             for (int i = 0; i < 8; ++i) o[i] = s;
@@ -95,9 +97,11 @@ inline void InverseDct(const int16_t* coef, uint8_t* out, int stride) {
 
 }  // namespace
 
-void JFIFInverseDct(const int16_t* coef, uint8_t* out, int stride) { InverseDct<false>(coef, out, stride); }
+void JFIFInverseDct(const int16_t* coef, uint8_t* out, int stride) { InverseDct<8>(coef, out, stride); }
 
-void JFIFInverseDctLow(const int16_t* coef, uint8_t* out, int stride) { InverseDct<true>(coef, out, stride); }
+void JFIFInverseDct6(const int16_t* coef, uint8_t* out, int stride) { InverseDct<6>(coef, out, stride); }
+
+void JFIFInverseDct4(const int16_t* coef, uint8_t* out, int stride) { InverseDct<4>(coef, out, stride); }
 
 void JFIFInverseDctDcOnly(int16_t dc, uint8_t* out, int stride) {
     const uint8_t s = Sample(uint32_t(int32_t(dc) * 8192) + kOutputBias);

@@ -55,13 +55,13 @@ void ReferenceIdct(const int16_t* coef, uint8_t* out) {
 TEST(JFIFArithmetic, InverseDctMatchesDefinition) {
     std::mt19937 rng(5);
     // Dense, sparse (low frequencies only, single coefficients, DC only) and extreme blocks.
-    for (int n = 0; n < 20000; ++n) {
+    for (int n = 0; n < 30000; ++n) {
         int16_t coef[64] = {};
-        const int kind = n % 5;
+        const int kind = n % 6;
         const int range = n % 3 == 0 ? 32768 : (n % 3 == 1 ? 2048 : 64);
         for (int i = 0; i < 64; ++i) {
             const int r = i / 8, c = i % 8;
-            const bool used = kind == 0 || (kind == 1 && r < 4 && c < 4) || (kind == 2 && rng() % 16 == 0) ||
+            const bool used = kind == 0 || (kind == 1 && r < 4 && c < 4) || (kind == 5 && r < 6 && c < 6) || (kind == 2 && rng() % 16 == 0) ||
                               (kind == 3 && i == 0) || (kind == 4 && rng() % 2 == 0);
             if (!used) continue;
             coef[i] = kind == 4 ? int16_t(rng() % 2 ? 32767 : -32768)
@@ -71,8 +71,8 @@ TEST(JFIFArithmetic, InverseDctMatchesDefinition) {
         ReferenceIdct(coef, expected);
         ImgLib::Inner::JFIFInverseDct(coef, got, 8);
         for (int i = 0; i < 64; ++i) ASSERT_EQ(got[i], expected[i]) << "block " << n << " sample " << i;
-        if (kind == 1) {
-            ImgLib::Inner::JFIFInverseDctLow(coef, got, 8);
+        if (kind == 1 || kind == 5) {
+            (kind == 1 ? ImgLib::Inner::JFIFInverseDct4 : ImgLib::Inner::JFIFInverseDct6)(coef, got, 8);
             for (int i = 0; i < 64; ++i) ASSERT_EQ(got[i], expected[i]) << "block " << n << " sample " << i;
         }
         if (kind == 3) {
