@@ -151,38 +151,14 @@ int64_t CJFIFDecoder::DecodeScan(const unsigned char* scan, unsigned char* outpu
                 if (!DecodeBlock(reader, bits, comp[0], luma, 8) || !DecodeBlock(reader, bits, comp[1], cb, 8) ||
                     !DecodeBlock(reader, bits, comp[2], cr, 8))
                     return -1;
-                for (uint32_t r = 0; r < rows; ++r) {
-                    unsigned char* px = dst + r * rowBytes;
-                    for (uint32_t c = 0; c < cols; ++c, px += 3) {
-                        const int i = int(r * 8 + c);
-                        Inner::JFIFChroma(cb[i], cr[i]).Put(luma[i], px);
-                    }
-                }
+                Inner::JFIFWriteMcu444(luma, cb, cr, dst, rowBytes, rows, cols);
             } else {
                 if (!DecodeBlock(reader, bits, comp[0], luma, 16) || !DecodeBlock(reader, bits, comp[0], luma + 8, 16) ||
                     !DecodeBlock(reader, bits, comp[0], luma + 128, 16) ||
                     !DecodeBlock(reader, bits, comp[0], luma + 136, 16) || !DecodeBlock(reader, bits, comp[1], cb, 8) ||
                     !DecodeBlock(reader, bits, comp[2], cr, 8))
                     return -1;
-                // Each chroma sample serves the 2x2 pixels it covers.
-                for (uint32_t r = 0; r < rows; r += 2) {
-                    unsigned char* px0 = dst + r * rowBytes;
-                    unsigned char* px1 = px0 + rowBytes;
-                    const uint8_t* y0row = luma + r * 16;
-                    const uint8_t* y1row = y0row + 16;
-                    const bool second = r + 1 < rows;
-                    for (uint32_t c = 0; c < cols; c += 2) {
-                        const int ci = int((r / 2) * 8 + c / 2);
-                        const Inner::JFIFChroma chroma(cb[ci], cr[ci]);
-                        const bool right = c + 1 < cols;
-                        chroma.Put(y0row[c], px0 + c * 3);
-                        if (right) chroma.Put(y0row[c + 1], px0 + c * 3 + 3);
-                        if (second) {
-                            chroma.Put(y1row[c], px1 + c * 3);
-                            if (right) chroma.Put(y1row[c + 1], px1 + c * 3 + 3);
-                        }
-                    }
-                }
+                Inner::JFIFWriteMcu420(luma, cb, cr, dst, rowBytes, rows, cols);
             }
             // Past the end of the data the walk fails anyway: stop decoding zero bits.
             if (reader.ReadPastEnd(bits)) return -1;

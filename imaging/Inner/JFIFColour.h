@@ -1,6 +1,7 @@
 // YCbCr to RGB with the JFIF coefficients in 16.16 fixed point, products looked up per sample value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ImgLib::Inner {
@@ -45,5 +46,12 @@ struct JFIFChroma {
         rgb[2] = c[b];
     }
 };
+
+// RGB pixels of one MCU into rows rowBytes apart, the visible rows x cols only. 4:4:4: 8x8 samples
+// of each component; 4:2:0: 16x16 luma (stride 16), each 8x8 chroma sample covering 2x2 pixels.
+void JFIFWriteMcu444(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, size_t rowBytes,
+                     uint32_t rows, uint32_t cols);
+void JFIFWriteMcu420(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, size_t rowBytes,
+                     uint32_t rows, uint32_t cols);
 
 }  // namespace ImgLib::Inner
