@@ -35,7 +35,8 @@ public:
         m_start = pos;
         m_next = pos;
         m_fetched = 0;
-        m_padFrom = UINT32_MAX;
+        m_padded = 0;
+        m_pastEnd = false;
         return JFIFBits{0, 0};
     }
 
@@ -51,25 +52,32 @@ public:
 
     // True once bits beyond the last byte of the data (not EOI) were consumed.
     bool ReadPastEnd(const JFIFBits& b) const {
-        return m_padFrom != UINT32_MAX && ConsumedBits(b) > uint64_t(m_padFrom) * 8;
+        return m_pastEnd && ConsumedBits(b) > uint64_t(m_fetched - m_padded) * 8;
     }
 
     // Byte position after the current byte when some of its bits were used, else of the current
     // byte: where a restart marker or the next segment is looked for.
     uint32_t AlignedPosition(const JFIFBits& b) const {
-        uint64_t used = (ConsumedBits(b) + 7) / 8;
-        if (used == 0) return m_start;
-        return m_nextPos[(used - 1) % kRing];
+        const uint64_t used = (ConsumedBits(b) + 7) / 8;
+        const uint32_t real = m_fetched - m_padded;
+        // Zero bytes of EOI or the end come last and do not move; go back over the real bytes
+        // fetched but not used. Every 0xFF in the data starts a byte, so a 0x00 after one is stuffing.
+        uint32_t p = m_next;
+        for (uint64_t n = used; n < real; ++n) {
+            if (p - m_start >= 2 && m_data[p - 1] == 0x00 && m_data[p - 2] == 0xFF)
+                p -= 2;
+            else
+                p -= 1;
+        }
+        return p;
     }
 
 private:
-    static constexpr uint32_t kRing = 16;
-
     uint64_t ConsumedBits(const JFIFBits& b) const { return uint64_t(m_fetched) * 8 - uint32_t(b.count); }
 
     JFIFBits Fill(JFIFBits b) {
         // Whole bytes while the next eight hold no 0xFF; the rest one by one.
-        if (m_length - m_next >= 8) {
+        if (m_length - m_next >= 8 && m_padded == 0) {
             const unsigned char* p = m_data + m_next;
             uint64_t w = 0;
             for (int i = 0; i < 8; ++i) w = (w << 8) | p[i];
@@ -78,7 +86,6 @@ private:
                 const int bytes = (64 - b.count) >> 3;
                 const int spare = (64 - b.count) & 7;
                 b.acc |= (w >> b.count) & ~((uint64_t(1) << spare) - 1);
-                for (int i = 0; i < bytes; ++i) m_nextPos[(m_fetched + uint32_t(i)) % kRing] = m_next + uint32_t(i) + 1;
                 m_next += uint32_t(bytes);
                 m_fetched += uint32_t(bytes);
                 b.count += bytes * 8;
@@ -91,23 +98,23 @@ private:
     JFIFBits FillBytes(JFIFBits b) {
         while (b.count <= 56) {
             uint32_t byte = 0;
-            uint32_t p = m_next;
-            if (p < m_length) {
+            const uint32_t p = m_next;
+            if (m_padded == 0 && p < m_length) {
                 byte = m_data[p];
                 if (byte != 0xFF || p + 1 >= m_length) {
-                    ++p;
+                    m_next = p + 1;
                 } else if (m_data[p + 1] == 0x00) {
-                    p += 2;
+                    m_next = p + 2;
                 } else if (m_data[p + 1] == 0xD9) {
-                    byte = 0;  // EOI: zero bits, the position stays
+                    byte = 0;  // EOI: zero bits from here on, the position stays
+                    ++m_padded;
                 } else {
-                    ++p;
+                    m_next = p + 1;
                 }
-            } else if (m_padFrom == UINT32_MAX) {
-                m_padFrom = m_fetched;
+            } else {
+                if (m_padded == 0) m_pastEnd = p >= m_length;
+                ++m_padded;
             }
-            m_next = p;
-            m_nextPos[m_fetched % kRing] = p;
             ++m_fetched;
             b.acc |= uint64_t(byte) << (56 - b.count);
             b.count += 8;
@@ -120,8 +127,8 @@ private:
     uint32_t m_start;
     uint32_t m_next;
     uint32_t m_fetched;
-    uint32_t m_padFrom;
-    uint32_t m_nextPos[kRing];
+    uint32_t m_padded;  // zero bytes fetched at EOI or past the end; they come last
+    bool m_pastEnd;
 };
 
 }  // namespace ImgLib::Inner
