@@ -83,8 +83,7 @@ inline int FDCTMatrix(Inner::JFIFBitReader& reader, Inner::JFIFBits& bitsAtHand,
 template <typename Component>
 inline bool DecodeBlock(Inner::JFIFBitReader& reader, Inner::JFIFBits& b, Component& c, uint8_t* out,
                         int stride) {
-    alignas(16) int16_t coef[64];
-    std::memset(coef, 0, sizeof coef);
+    alignas(16) int16_t coef[64] = {};
     const int last = FDCTMatrix(reader, b, c, coef);
     if (last < 0) return false;
     if (last == 0)
