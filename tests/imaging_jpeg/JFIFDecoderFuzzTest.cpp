@@ -47,6 +47,8 @@ TEST(JFIFDecoderFuzz, ByteFlipsAndCuts) {
         ASSERT_TRUE(result == 0 || result == size) << "iteration " << iterations << ": " << result;
         (result == 0 ? refused : decoded)++;
     }
+    RecordProperty("iterations", iterations);
+    RecordProperty("decoded", decoded);
     // Both outcomes must occur, or the loop tested nothing.
     EXPECT_GT(decoded, 100) << iterations << " iterations";
     EXPECT_GT(refused, 100) << iterations << " iterations";
