@@ -103,6 +103,31 @@ TEST(FormatSink, StreamGetsEveryCharacterAndIsFlushed) {
     close(fds[0]);
 }
 
+TEST(FormatSink, StandardOutput) {
+    fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    dup2(fds[1], STDOUT_FILENO);
+    auto print = [](const char* format, ...) {
+        va_list arguments;
+        va_start(arguments, format);
+        const int n = KFStringRoutines::VPrintf(format, arguments);
+        va_end(arguments);
+        return n;
+    };
+    const int n = print("out:%-4d|%ts", 5, "x");
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(fds[1]);
+    char received[32] = {};
+    const ssize_t got = read(fds[0], received, sizeof(received) - 1);
+    close(fds[0]);
+    EXPECT_EQ(n, 10);
+    EXPECT_EQ(std::string(received, got > 0 ? got : 0), "out:5   |x");
+}
+
 TEST(FormatSink, WideStream) {
     wchar_t* text = nullptr;
     size_t size = 0;
