@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Cmn/Base/SFunction.h"
 #include "Cmn/Base/TKFString.h"
 
 namespace KestrinFramework {
@@ -53,6 +54,15 @@ public:
     // Two upper-case hexadecimal digits per byte, no separator; empty for null data or n of 0.
     static TKFString<char> ByteBufferToAString(const unsigned char* data, size_t n);
     static TKFString<wchar_t> ByteBufferToWString(const unsigned char* data, size_t n);
+
+    // ---- Delimited lists ------------------------------------------------------------------------------
+    // Calls back with every item in order, empty ones included ("a;b;" gives a, b and an empty item;
+    // an empty list one empty item) until the callback returns true; returns the last callback's
+    // result. Each item lives only for its call. The separator must not be NUL.
+    static bool StringListEnumerator(const TKFString<char>& list, char separator,
+                                     SFunction<bool(const TKFString<char>&)> callback);
+    static bool StringListEnumerator(const TKFString<wchar_t>& list, wchar_t separator,
+                                     SFunction<bool(const TKFString<wchar_t>&)> callback);
 };
 
 }  // namespace KestrinFramework
