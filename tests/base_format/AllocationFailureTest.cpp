@@ -1,9 +1,7 @@
 // Replaces the global array operator new so that one allocation can be made to fail: a formatter
 // lets the exception through with its output terminated or flushed, the conversions report false.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +10,7 @@
 
 #include "Cmn/Base/KFStringConversion.h"
 #include "Cmn/Base/KFStringRoutines.h"
+#include "FormatTestUtil.h"
 
 namespace {
 bool g_failNext = false;
@@ -71,22 +70,13 @@ TEST(AllocationFailure, FormatterPassesTheExceptionWithItsTextTerminated) {
 }
 
 TEST(AllocationFailure, StreamIsFlushedWhenTheExceptionPasses) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    FILE* writer = fdopen(fds[1], "w");
-    ASSERT_NE(writer, nullptr);
-    static char streamBuffer[BUFSIZ];
-    setvbuf(writer, streamBuffer, _IOFBF, sizeof(streamBuffer));
+    FormatTest::FlushedPipe stream;
+    ASSERT_NE(stream.writer(), nullptr);
     {
         FailNextAllocation fail;
-        EXPECT_THROW(KFStringRoutines::Fprintf(writer, "before%ts", "x"), std::bad_alloc);
+        EXPECT_THROW(KFStringRoutines::Fprintf(stream.writer(), "before%ts", "x"), std::bad_alloc);
     }
-    fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    char received[32] = {};
-    const ssize_t n = read(fds[0], received, sizeof(received) - 1);
-    EXPECT_EQ(std::string(received, n > 0 ? n : 0), "before");
-    fclose(writer);
-    close(fds[0]);
+    EXPECT_EQ(stream.flushed(), "before");
 }
 
 TEST(AllocationFailure, ConversionsReportFalse) {

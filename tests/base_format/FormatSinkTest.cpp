@@ -67,12 +67,12 @@ TEST(FormatSink, BoundedBufferWithNumbersAndWideText) {
 
     wchar_t wide[8];
     wmemset(wide, L'#', 8);
-    EXPECT_EQ(BoundedWide(wide, 4, L"%ls", L"abcdef"), 3);
+    EXPECT_EQ(Bounded(wide, 4, L"%ls", L"abcdef"), 3);
     EXPECT_EQ(std::wstring(wide), L"abc");
     EXPECT_EQ(wide[4], L'#');
-    EXPECT_EQ(BoundedWide(wide, 0, L"abc"), 0);
+    EXPECT_EQ(Bounded(wide, 0, L"abc"), 0);
     EXPECT_EQ(wide[0], L'a');
-    EXPECT_EQ(BoundedWide(wide, 1, L"abc"), 0);
+    EXPECT_EQ(Bounded(wide, 1, L"abc"), 0);
     EXPECT_EQ(wide[0], L'\0');
 }
 
@@ -88,19 +88,10 @@ TEST(FormatSink, UnboundedBufferTerminates) {
 }
 
 TEST(FormatSink, StreamGetsEveryCharacterAndIsFlushed) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    FILE* writer = fdopen(fds[1], "w");
-    ASSERT_NE(writer, nullptr);
-    static char streamBuffer[BUFSIZ];
-    setvbuf(writer, streamBuffer, _IOFBF, sizeof(streamBuffer));  // nothing reaches the pipe unflushed
-    EXPECT_EQ(KFStringRoutines::Fprintf(writer, "[%5d|%-3s|%x]", 42, "ab", 255), 14);
-    fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    char received[64] = {};
-    const ssize_t n = read(fds[0], received, sizeof(received) - 1);
-    EXPECT_EQ(std::string(received, n > 0 ? n : 0), "[   42|ab |ff]");
-    fclose(writer);
-    close(fds[0]);
+    FlushedPipe stream;
+    ASSERT_NE(stream.writer(), nullptr);
+    EXPECT_EQ(KFStringRoutines::Fprintf(stream.writer(), "[%5d|%-3s|%x]", 42, "ab", 255), 14);
+    EXPECT_EQ(stream.flushed(), "[   42|ab |ff]");
 }
 
 TEST(FormatSink, StandardOutput) {

@@ -27,7 +27,8 @@ bool KFStringConversion::Utf82WString(TKFString<wchar_t>& out, const char* src, 
     const UTF8* source = reinterpret_cast<const UTF8*>(src);
     wchar_t* const begin = WritableText(out);
     wchar_t* target = begin;
-    if (Inner::Utf8ToUtf32(&source, source + len, &target, begin + len, strictConversion) != conversionOK) {
+    if (Inner::Convert<Inner::Utf8Reader, Inner::Utf32Writer>(&source, source + len, &target, begin + len,
+                                                              strictConversion) != conversionOK) {
         out.clear();
         return false;
     }
@@ -53,8 +54,8 @@ bool KFStringConversion::Wide2Utf8String(TKFString<char>& out, const wchar_t* sr
     const wchar_t* source = src;
     char* const begin = WritableText(out);
     char* target = begin;
-    if (Inner::Utf32ToUtf8(&source, src + len, &target, begin + 4 * len + 1, strictConversion) !=
-        conversionOK) {
+    if (Inner::Convert<Inner::Utf32Reader, Inner::Utf8Writer>(
+            &source, src + len, &target, begin + 4 * len + 1, strictConversion) != conversionOK) {
         out.clear();
         return false;
     }
@@ -79,8 +80,9 @@ bool KFStringConversion::Utf162Utf8(TKFString<char>& out, const unsigned char* s
         std::unique_ptr<char[]> converted(new char[3 * units + 1]);
         const UTF16* from = source.get();
         char* target = converted.get();
-        if (Inner::Utf16ToUtf8(&from, from + units, &target, converted.get() + 3 * units, strictConversion) !=
-            conversionOK) {
+        if (Inner::Convert<Inner::Utf16Reader, Inner::Utf8Writer>(&from, from + units, &target,
+                                                                  converted.get() + 3 * units,
+                                                                  strictConversion) != conversionOK) {
             out.clear();
             return false;
         }

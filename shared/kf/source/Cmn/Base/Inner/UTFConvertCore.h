@@ -90,223 +90,136 @@ inline UTF32 DecodeUtf8(const UTF8* source, unsigned length) {
     return ch;
 }
 
-template <typename S, typename T>
-ConversionResult Utf32ToUtf8(const S** sourceStart, const S* sourceEnd, T** targetStart, T* targetEnd,
-                             ConversionFlags flags) {
-    ConversionResult result = conversionOK;
-    const S* source = *sourceStart;
-    T* target = *targetStart;
-    while (source < sourceEnd) {
-        UTF32 ch = static_cast<UTF32>(*source);
-        if (IsSurrogate(ch)) {
-            if (flags == strictConversion) {
-                result = sourceIllegal;
-                break;
-            }
-            ch = kReplacementChar;
-        }
-        if (ch > kMaxLegalUtf32) {
-            ch = kReplacementChar;
-            result = sourceIllegal;
-        }
-        const unsigned length = Utf8Length(ch);
-        if (static_cast<size_t>(targetEnd - target) < length) {
-            result = targetExhausted;
-            break;
-        }
-        PutUtf8(target, ch, length);
-        ++source;
-    }
-    *sourceStart = source;
-    *targetStart = target;
-    return result;
-}
+// Readers take one code point from the source: they return the units it took, or 0 with `result`
+// set when the conversion stops there. Writers put one code point and report whether it fitted.
 
-template <typename S, typename T>
-ConversionResult Utf8ToUtf32(const S** sourceStart, const S* sourceEnd, T** targetStart, T* targetEnd,
-                             ConversionFlags flags) {
-    ConversionResult result = conversionOK;
-    const S* source = *sourceStart;
-    T* target = *targetStart;
-    while (source < sourceEnd) {
+struct Utf8Reader {
+    template <typename S>
+    static unsigned Read(const S* source, const S* sourceEnd, ConversionFlags flags, UTF32& ch,
+                         ConversionResult& result) {
         const UTF8* bytes = reinterpret_cast<const UTF8*>(source);
         const unsigned length = TrailingBytesForUtf8(bytes[0]) + 1;
         if (static_cast<size_t>(sourceEnd - source) < length) {
             result = sourceExhausted;
-            break;
+            return 0;
         }
         if (!IsLegalUtf8(bytes, length)) {
             result = sourceIllegal;
-            break;
+            return 0;
         }
-        if (target >= targetEnd) {
-            result = targetExhausted;
-            break;
-        }
-        UTF32 ch = DecodeUtf8(bytes, length);
+        ch = DecodeUtf8(bytes, length);
+        // Surrogates cannot pass the legality check; kept for the lenient contract all the same.
         if (IsSurrogate(ch)) {
-            // Unreachable through the legality check; kept for the lenient contract.
             if (flags == strictConversion) {
                 result = sourceIllegal;
-                break;
+                return 0;
             }
             ch = kReplacementChar;
         }
-        *target++ = static_cast<T>(ch);
-        source += length;
+        return length;
     }
-    *sourceStart = source;
-    *targetStart = target;
-    return result;
-}
+};
 
-// Reads one code point from UTF-16; returns the units it took, or 0 with `result` set when it stops.
-template <typename S>
-unsigned ReadUtf16(const S* source, const S* sourceEnd, ConversionFlags flags, UTF32& ch,
-                   ConversionResult& result) {
-    ch = static_cast<UTF16>(*source);
-    if (ch >= kHighSurrogateStart && ch <= kHighSurrogateEnd) {
-        if (source + 1 >= sourceEnd) {
-            result = sourceExhausted;
+struct Utf16Reader {
+    template <typename S>
+    static unsigned Read(const S* source, const S* sourceEnd, ConversionFlags flags, UTF32& ch,
+                         ConversionResult& result) {
+        ch = static_cast<UTF16>(*source);
+        if (ch >= kHighSurrogateStart && ch <= kHighSurrogateEnd) {
+            if (source + 1 >= sourceEnd) {
+                result = sourceExhausted;
+                return 0;
+            }
+            const UTF32 low = static_cast<UTF16>(source[1]);
+            if (low >= kLowSurrogateStart && low <= kLowSurrogateEnd) {
+                ch = ((ch - kHighSurrogateStart) << 10) + (low - kLowSurrogateStart) + 0x10000;
+                return 2;
+            }
+        } else if (ch < kLowSurrogateStart || ch > kLowSurrogateEnd) {
+            return 1;
+        }
+        // An unpaired surrogate.
+        if (flags == strictConversion) {
+            result = sourceIllegal;
             return 0;
         }
-        const UTF32 low = static_cast<UTF16>(source[1]);
-        if (low >= kLowSurrogateStart && low <= kLowSurrogateEnd) {
-            ch = ((ch - kHighSurrogateStart) << 10) + (low - kLowSurrogateStart) + 0x10000;
-            return 2;
-        }
-    } else if (ch < kLowSurrogateStart || ch > kLowSurrogateEnd) {
+        ch = kReplacementChar;
         return 1;
     }
-    // An unpaired surrogate.
-    if (flags == strictConversion) {
-        result = sourceIllegal;
-        return 0;
-    }
-    ch = kReplacementChar;
-    return 1;
-}
+};
 
-template <typename S, typename T>
-ConversionResult Utf16ToUtf8(const S** sourceStart, const S* sourceEnd, T** targetStart, T* targetEnd,
-                             ConversionFlags flags) {
-    ConversionResult result = conversionOK;
-    const S* source = *sourceStart;
-    T* target = *targetStart;
-    while (source < sourceEnd) {
-        UTF32 ch = 0;
-        const unsigned units = ReadUtf16(source, sourceEnd, flags, ch, result);
-        if (units == 0) break;
+// Values past U+10FFFF become U+FFFD with sourceIllegal, and the conversion goes on.
+struct Utf32Reader {
+    template <typename S>
+    static unsigned Read(const S* source, const S*, ConversionFlags flags, UTF32& ch,
+                         ConversionResult& result) {
+        ch = static_cast<UTF32>(*source);
+        if (IsSurrogate(ch)) {
+            if (flags == strictConversion) {
+                result = sourceIllegal;
+                return 0;
+            }
+            ch = kReplacementChar;
+        } else if (ch > kMaxLegalUtf32) {
+            ch = kReplacementChar;
+            result = sourceIllegal;
+        }
+        return 1;
+    }
+};
+
+struct Utf8Writer {
+    template <typename T>
+    static bool Write(T*& target, T* targetEnd, UTF32 ch) {
         const unsigned length = Utf8Length(ch);
-        if (static_cast<size_t>(targetEnd - target) < length) {
-            result = targetExhausted;
-            break;
-        }
+        if (static_cast<size_t>(targetEnd - target) < length) return false;
         PutUtf8(target, ch, length);
-        source += units;
+        return true;
     }
-    *sourceStart = source;
-    *targetStart = target;
-    return result;
-}
+};
 
-template <typename S, typename T>
-ConversionResult Utf16ToUtf32(const S** sourceStart, const S* sourceEnd, T** targetStart, T* targetEnd,
-                              ConversionFlags flags) {
-    ConversionResult result = conversionOK;
-    const S* source = *sourceStart;
-    T* target = *targetStart;
-    while (source < sourceEnd) {
-        UTF32 ch = 0;
-        const unsigned units = ReadUtf16(source, sourceEnd, flags, ch, result);
-        if (units == 0) break;
-        if (target >= targetEnd) {
-            result = targetExhausted;
-            break;
+struct Utf16Writer {
+    template <typename T>
+    static bool Write(T*& target, T* targetEnd, UTF32 ch) {
+        if (ch <= kMaxBmp) {
+            if (target >= targetEnd) return false;
+            *target++ = static_cast<T>(ch);
+            return true;
         }
-        *target++ = static_cast<T>(ch);
-        source += units;
+        if (targetEnd - target < 2) return false;
+        ch -= 0x10000;
+        *target++ = static_cast<T>((ch >> 10) + kHighSurrogateStart);
+        *target++ = static_cast<T>((ch & 0x3FF) + kLowSurrogateStart);
+        return true;
     }
-    *sourceStart = source;
-    *targetStart = target;
-    return result;
-}
+};
 
-// Writes one code point as UTF-16; false when the target has no room.
-template <typename T>
-bool PutUtf16(T*& target, T* targetEnd, UTF32 ch) {
-    if (ch <= kMaxBmp) {
+struct Utf32Writer {
+    template <typename T>
+    static bool Write(T*& target, T* targetEnd, UTF32 ch) {
         if (target >= targetEnd) return false;
         *target++ = static_cast<T>(ch);
         return true;
     }
-    if (targetEnd - target < 2) return false;
-    ch -= 0x10000;
-    *target++ = static_cast<T>((ch >> 10) + kHighSurrogateStart);
-    *target++ = static_cast<T>((ch & 0x3FF) + kLowSurrogateStart);
-    return true;
-}
+};
 
-template <typename S, typename T>
-ConversionResult Utf32ToUtf16(const S** sourceStart, const S* sourceEnd, T** targetStart, T* targetEnd,
-                              ConversionFlags flags) {
+// One conversion loop for every pair of forms. On a stop both pointers stay on the first unit that
+// was not converted.
+template <typename Reader, typename Writer, typename S, typename T>
+ConversionResult Convert(const S** sourceStart, const S* sourceEnd, T** targetStart, T* targetEnd,
+                         ConversionFlags flags) {
     ConversionResult result = conversionOK;
     const S* source = *sourceStart;
     T* target = *targetStart;
     while (source < sourceEnd) {
-        UTF32 ch = static_cast<UTF32>(*source);
-        if (IsSurrogate(ch)) {
-            if (flags == strictConversion) {
-                result = sourceIllegal;
-                break;
-            }
-            ch = kReplacementChar;
-        }
-        if (ch > kMaxLegalUtf32) {
-            ch = kReplacementChar;
-            result = sourceIllegal;
-        }
-        if (!PutUtf16(target, targetEnd, ch)) {
+        UTF32 ch = 0;
+        const unsigned units = Reader::Read(source, sourceEnd, flags, ch, result);
+        if (units == 0) break;
+        if (!Writer::Write(target, targetEnd, ch)) {
             result = targetExhausted;
             break;
         }
-        ++source;
-    }
-    *sourceStart = source;
-    *targetStart = target;
-    return result;
-}
-
-template <typename S, typename T>
-ConversionResult Utf8ToUtf16(const S** sourceStart, const S* sourceEnd, T** targetStart, T* targetEnd,
-                             ConversionFlags flags) {
-    ConversionResult result = conversionOK;
-    const S* source = *sourceStart;
-    T* target = *targetStart;
-    while (source < sourceEnd) {
-        const UTF8* bytes = reinterpret_cast<const UTF8*>(source);
-        const unsigned length = TrailingBytesForUtf8(bytes[0]) + 1;
-        if (static_cast<size_t>(sourceEnd - source) < length) {
-            result = sourceExhausted;
-            break;
-        }
-        if (!IsLegalUtf8(bytes, length)) {
-            result = sourceIllegal;
-            break;
-        }
-        UTF32 ch = DecodeUtf8(bytes, length);
-        if (IsSurrogate(ch)) {
-            if (flags == strictConversion) {
-                result = sourceIllegal;
-                break;
-            }
-            ch = kReplacementChar;
-        }
-        if (!PutUtf16(target, targetEnd, ch)) {
-            result = targetExhausted;
-            break;
-        }
-        source += length;
+        source += units;
     }
     *sourceStart = source;
     *targetStart = target;
