@@ -18,16 +18,17 @@ namespace {
 TEST(EmulatorConfigText, SetsModelAndFaults) {
     scanemu::EmulatorConfig config;
     std::string error;
-    ASSERT_TRUE(scanemu::parseConfigText("# a duplex feeder scanner\n"
-                                         "vendor = ACME\n"
-                                         "  product = Scan 7  \n"
-                                         "scanner_type = 0x1B\n"
-                                         "feeder_sheets = 5\n"
-                                         "jpeg_subsample_420 = yes\n"
-                                         "inquiry_byte.69 = 0xEE\n"
-                                         "fault READ #3- state=DOCUMENT_JAM+COVER_OPEN delay_ms=20\n"
-                                         "fault CHECK_START_EVENT * status=NOT_SUPPORT\n",
-                                         config, error))
+    ASSERT_TRUE(
+        scanemu::parseConfigText("# a duplex feeder scanner\n"
+                                 "vendor = ACME\n"
+                                 "  product = Scan 7  \n"
+                                 "scanner_type = 0x1B\n"
+                                 "feeder_sheets = 5\n"
+                                 "jpeg_subsample_420 = yes\n"
+                                 "inquiry_byte.69 = 0xEE\n"
+                                 "fault READ #3- state=DOCUMENT_JAM+COVER_OPEN delay_ms=20\n"
+                                 "fault CHECK_START_EVENT * status=NOT_SUPPORT\n",
+                                 config, error))
         << error;
     EXPECT_EQ(config.model.vendor, "ACME");
     EXPECT_EQ(config.model.product, "Scan 7");
@@ -96,8 +97,9 @@ TEST(ScannerEmulatorProgram, ServesOneConnectionAndWritesItsPages) {
     if (pid == 0) {
         dup2(out[1], 1);
         close(out[0]);
-        execl(SCANNER_EMULATOR_PROGRAM, "scanner_emulator", "--config", conf.c_str(), "--listen", "127.0.0.1:0",
-              "--pages", dir.path().c_str(), "--max-connections", "1", static_cast<char*>(nullptr));
+        execl(SCANNER_EMULATOR_PROGRAM, "scanner_emulator", "--config", conf.c_str(), "--listen",
+              "127.0.0.1:0", "--pages", dir.path().c_str(), "--max-connections", "1",
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);

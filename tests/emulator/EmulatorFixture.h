@@ -13,8 +13,8 @@
 namespace emutest {
 
 struct WindowRequest {
-    uint32_t widthBu = 1200;  // 1.00 in
-    uint32_t heightBu = 600;  // 0.50 in
+    uint32_t widthBu = 1200;         // 1.00 in
+    uint32_t heightBu = 600;         // 0.50 in
     uint8_t xCode = 10, yCode = 10;  // 100 dpi
     uint8_t composition = 3;         // grey
     uint8_t compression = 0;

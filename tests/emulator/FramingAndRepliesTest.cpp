@@ -22,7 +22,7 @@ TEST_F(EmulatorTest, FramingFindsCommandsAndReportsWhatTheHostGotWrong) {
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
-        size_t replySize;     // 0: no reply expected
+        size_t replySize;       // 0: no reply expected
         const char* violation;  // nullptr: none expected
     };
     std::vector<uint8_t> badLength = command(0x16);
@@ -121,9 +121,9 @@ TEST_F(EmulatorTest, SetWindowAnswersTheGeometryItImplies) {
     config.model.sensorVendorId = 0x42;
     startEmulator(config);
     auto client = connectClient();
-    ASSERT_EQ(client->exchange(command(0x16), 32), (std::vector<uint8_t>{0xA8, 0, 29, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                                         0,    0, 0,  0, 0, 0, 0, 0, 0, 0, 0,
-                                                                         0,    0, 0,  0, 0, 0, 0, 0, 0, 0}));
+    ASSERT_EQ(client->exchange(command(0x16), 32),
+              (std::vector<uint8_t>{0xA8, 0, 29, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                    0,    0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     struct Case {
         WindowRequest w;
         uint32_t lines, pixels;
@@ -159,12 +159,13 @@ TEST_F(EmulatorTest, ReplyFaultsChangeTheReplyAndStopTheCommandsEffect) {
     scanemu::EmulatorConfig config;
     config.model.feederSheets = 1;
     std::string error;
-    ASSERT_TRUE(scanemu::parseConfigText("fault RESERVE #1-2 status=BUSY\n"
-                                         "fault OBJECT_POSITION #1 state=BANKNOTE|WARMING_UP\n"
-                                         "fault INQUIRY #1 start=0x55 length=30\n"
-                                         "fault READ #1 size=0x40000001 vsize=0xFFFF\n"
-                                         "fault SET_WINDOW #1 pixels_add=25 compression=9\n",
-                                         config, error))
+    ASSERT_TRUE(
+        scanemu::parseConfigText("fault RESERVE #1-2 status=BUSY\n"
+                                 "fault OBJECT_POSITION #1 state=BANKNOTE|WARMING_UP\n"
+                                 "fault INQUIRY #1 start=0x55 length=30\n"
+                                 "fault READ #1 size=0x40000001 vsize=0xFFFF\n"
+                                 "fault SET_WINDOW #1 pixels_add=25 compression=9\n",
+                                 config, error))
         << error;
     startEmulator(config);
     auto client = connectClient();
@@ -199,18 +200,19 @@ TEST_F(EmulatorTest, ReplyFaultsChangeTheReplyAndStopTheCommandsEffect) {
     EXPECT_EQ(be16(read, 8), 0xFFFF);
     const auto pages = emulator_->sentPages();
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(pages[0].spec.width, 125u) << "the page follows the counts the scanner announced";
+    EXPECT_EQ(pages[0].layout.width, 125u) << "the page follows the counts the scanner announced";
 }
 
 TEST_F(EmulatorTest, TransportFaults) {
     scanemu::EmulatorConfig config;
     std::string error;
-    ASSERT_TRUE(scanemu::parseConfigText("fault INQUIRY #1 split\n"
-                                         "fault INQUIRY #2 short=5\n"
-                                         "fault INQUIRY #3 delay_ms=400\n"
-                                         "fault INQUIRY #4 silent\n"
-                                         "fault INQUIRY #5 close_after=10\n",
-                                         config, error))
+    ASSERT_TRUE(
+        scanemu::parseConfigText("fault INQUIRY #1 split\n"
+                                 "fault INQUIRY #2 short=5\n"
+                                 "fault INQUIRY #3 delay_ms=400\n"
+                                 "fault INQUIRY #4 silent\n"
+                                 "fault INQUIRY #5 close_after=10\n",
+                                 config, error))
         << error;
     startEmulator(config);
     auto client = connectClient();

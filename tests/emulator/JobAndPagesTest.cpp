@@ -11,7 +11,7 @@
 namespace emutest {
 namespace {
 
-using scanemu::PageSpec;
+using scanemu::PageLayout;
 using scanemu::PixelKind;
 
 struct PageCase {
@@ -40,7 +40,9 @@ std::vector<uint8_t> toTriplets(const std::vector<uint8_t>& raw, uint32_t width,
     return out;
 }
 
-void PrintTo(const PageCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PageCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PageEncodingTest : public EmulatorTest, public ::testing::WithParamInterface<PageCase> {};
 
@@ -53,7 +55,7 @@ TEST_P(PageEncodingTest, BlocksRebuildThePatternPage) {
     config.model.jpegSubsample420 = c.subsample420;
     startEmulator(config);
     auto client = connectClient();
-    WindowRequest w;  // 1.00 x 0.50 in at 100 dpi: 100 x 50
+    WindowRequest w;   // 1.00 x 0.50 in at 100 dpi: 100 x 50
     w.widthBu = 1212;  // 1.01 in: 101 pixels, a line-art row ends mid-byte
     w.composition = c.composition;
     w.compression = c.compression;
@@ -63,11 +65,13 @@ TEST_P(PageEncodingTest, BlocksRebuildThePatternPage) {
     ASSERT_TRUE(page.ok) << logText();
     ASSERT_EQ(page.blocks.size(), 4u) << "16 + 16 + 16 + 2 lines";
 
-    PageSpec spec;
-    spec.kind = c.composition == 0 ? PixelKind::LineArt : c.composition == 3 ? PixelKind::Grey : PixelKind::Colour;
-    spec.width = 101;
-    spec.lines = 50;
-    const std::vector<uint8_t> expected = scanemu::renderRows(spec, 0, 50);
+    PageLayout layout;
+    layout.kind = c.composition == 0   ? PixelKind::LineArt
+                  : c.composition == 3 ? PixelKind::Grey
+                                       : PixelKind::Colour;
+    layout.width = 101;
+    layout.lines = 50;
+    const std::vector<uint8_t> expected = scanemu::renderRows(layout, 0, 50);
     std::vector<uint8_t> got;
     uint32_t line = 0;
     for (size_t i = 0; i < page.blocks.size(); ++i) {
@@ -75,7 +79,7 @@ TEST_P(PageEncodingTest, BlocksRebuildThePatternPage) {
         const uint16_t lines = be16(h, 8);
         EXPECT_EQ(h[3], i + 1 == page.blocks.size() ? 0x81 : 0x80);
         EXPECT_EQ(lines, i == 3 ? 2 : 16);
-        EXPECT_EQ(be16(h, 10), spec.kind == PixelKind::LineArt ? 13 : 101);
+        EXPECT_EQ(be16(h, 10), layout.kind == PixelKind::LineArt ? 13 : 101);
         const auto& b = page.blocks[i];
         if (c.compression == 4) {
             Decoded d = decodeJbig(b);
@@ -88,15 +92,15 @@ TEST_P(PageEncodingTest, BlocksRebuildThePatternPage) {
             ASSERT_TRUE(d.ok);
             EXPECT_EQ(d.width, 101u);
             EXPECT_EQ(d.height, lines);
-            EXPECT_EQ(d.components, spec.kind == PixelKind::Colour ? 3 : 1);
+            EXPECT_EQ(d.components, layout.kind == PixelKind::Colour ? 3 : 1);
             got.insert(got.end(), d.pixels.begin(), d.pixels.end());
         } else {
-            ASSERT_EQ(b.size(), spec.rowBytes() * lines);
+            ASSERT_EQ(b.size(), layout.rowBytes() * lines);
             got.insert(got.end(), b.begin(), b.end());
         }
         line += lines;
     }
-    if (spec.kind == PixelKind::Colour && c.compression == 0) got = toTriplets(got, 101, c);
+    if (layout.kind == PixelKind::Colour && c.compression == 0) got = toTriplets(got, 101, c);
     ASSERT_EQ(got.size(), expected.size());
     if (c.compression == 6) {
         // Lossy: close on average; the ramp's wrap edges ring a little.
@@ -112,9 +116,9 @@ TEST_P(PageEncodingTest, BlocksRebuildThePatternPage) {
     EXPECT_TRUE(sent[0].complete);
     EXPECT_EQ(sent[0].blocksSent, 4u);
     const std::string pnm = sent[0].pnm();
-    const std::string header = spec.kind == PixelKind::LineArt ? "P4\n101 50\n"
-                               : spec.kind == PixelKind::Grey  ? "P5\n101 50\n255\n"
-                                                               : "P6\n101 50\n255\n";
+    const std::string header = layout.kind == PixelKind::LineArt ? "P4\n101 50\n"
+                               : layout.kind == PixelKind::Grey  ? "P5\n101 50\n255\n"
+                                                                 : "P6\n101 50\n255\n";
     EXPECT_EQ(pnm.substr(0, header.size()), header);
     EXPECT_EQ(std::vector<uint8_t>(pnm.begin() + header.size(), pnm.end()), expected);
 
@@ -129,8 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PageCase{"RawGrey", 3, 0, 0, 0, false}, PageCase{"RawLineArt", 0, 0, 0, 0, false},
                       PageCase{"RawColourTriplets", 5, 0, 0, 0, false},
                       PageCase{"RawColourBgrSequence", 5, 0, 5, 0, false},
-                      PageCase{"RawColourPlanes", 5, 0, 0, 1, false}, PageCase{"JbigLineArt", 0, 4, 0, 0, false},
-                      PageCase{"JpegGrey", 3, 6, 0, 0, false}, PageCase{"JpegColour444", 5, 6, 0, 0, false},
+                      PageCase{"RawColourPlanes", 5, 0, 0, 1, false},
+                      PageCase{"JbigLineArt", 0, 4, 0, 0, false}, PageCase{"JpegGrey", 3, 6, 0, 0, false},
+                      PageCase{"JpegColour444", 5, 6, 0, 0, false},
                       PageCase{"JpegColour420", 5, 6, 0, 0, true}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
@@ -166,10 +171,10 @@ TEST_F(EmulatorTest, PageQueueFollowsTheSource) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(pages[i].fromFeeder);
         EXPECT_EQ(pages[i].backSide, i % 2 == 1);
-        EXPECT_EQ(pages[i].spec.page, unsigned(i));
+        EXPECT_EQ(pages[i].layout.page, unsigned(i));
     }
     EXPECT_FALSE(pages[4].fromFeeder);
-    EXPECT_EQ(pages[4].spec.page, 0u) << "page numbers count within a window";
+    EXPECT_EQ(pages[4].layout.page, 0u) << "page numbers count within a window";
 }
 
 TEST_F(EmulatorTest, WarmUpAndStartButton) {
@@ -246,8 +251,8 @@ TEST_F(EmulatorTest, CommandLogRecordsOrderTimesAndViolations) {
 
     EXPECT_EQ(emulator_->log().commandNames(),
               (std::vector<std::string>{"INQUIRY", "EXTENDED INQUIRY", "RESERVE", "EXTENDED SET WINDOW",
-                                        "SET WINDOW", "OBJECT POSITION", "TIMEOUT PROTOCOL", "TIMEOUT PROTOCOL",
-                                        "ABORT", "RELEASE", "EXCHANGE PUBLIC KEY"}));
+                                        "SET WINDOW", "OBJECT POSITION", "TIMEOUT PROTOCOL",
+                                        "TIMEOUT PROTOCOL", "ABORT", "RELEASE", "EXCHANGE PUBLIC KEY"}));
     std::vector<double> keepAlive;
     double previous = 0;
     for (const auto& e : emulator_->log().entries()) {

@@ -35,7 +35,9 @@ struct Trap {
     std::jmp_buf jump;
 };
 
-void onError(j_common_ptr info) { std::longjmp(reinterpret_cast<Trap*>(info->err)->jump, 1); }
+void onError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<Trap*>(info->err)->jump, 1);
+}
 
 bool decompress(const std::vector<uint8_t>& stream, Decoded& d) {
     jpeg_decompress_struct info;

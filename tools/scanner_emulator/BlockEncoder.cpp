@@ -17,12 +17,12 @@ BlockEncoding encodingFor(uint8_t compression, PixelKind kind) {
     return BlockEncoding::Raw;
 }
 
-std::vector<uint8_t> encodeRaw(const ScannerModel& model, const PageSpec& spec, uint32_t firstLine,
+std::vector<uint8_t> encodeRaw(const ScannerModel& model, const PageLayout& layout, uint32_t firstLine,
                                uint32_t count) {
-    std::vector<uint8_t> rows = renderRows(spec, firstLine, count);
-    if (spec.kind != PixelKind::Colour) return rows;
+    std::vector<uint8_t> rows = renderRows(layout, firstLine, count);
+    if (layout.kind != PixelKind::Colour) return rows;
     const int* order = kSequence[model.colorSequence < 6 ? model.colorSequence : 0];
-    const size_t w = spec.width;
+    const size_t w = layout.width;
     std::vector<uint8_t> out(rows.size());
     for (uint32_t row = 0; row < count; ++row) {
         const uint8_t* src = &rows[row * w * 3];

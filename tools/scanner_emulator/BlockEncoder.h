@@ -17,13 +17,13 @@ enum class BlockEncoding { Raw, Jbig, Jpeg };
 BlockEncoding encodingFor(uint8_t compression, PixelKind kind);
 
 // Raw colour follows the model's colour sequence and structure (triplets or per-row planes).
-std::vector<uint8_t> encodeRaw(const ScannerModel& model, const PageSpec& spec, uint32_t firstLine,
+std::vector<uint8_t> encodeRaw(const ScannerModel& model, const PageLayout& layout, uint32_t firstLine,
                                uint32_t count);
 // One JBIG1 BIE (sequential, one layer, one plane) made with libjbig's encoder.
-bool encodeJbig(const ScannerModel& model, const PageSpec& spec, uint32_t firstLine, uint32_t count,
+bool encodeJbig(const ScannerModel& model, const PageLayout& layout, uint32_t firstLine, uint32_t count,
                 std::vector<uint8_t>& out, std::string& error);
 // One baseline JPEG stream made with libjpeg's encoder.
-bool encodeJpeg(const ScannerModel& model, const PageSpec& spec, uint32_t firstLine, uint32_t count,
+bool encodeJpeg(const ScannerModel& model, const PageLayout& layout, uint32_t firstLine, uint32_t count,
                 std::vector<uint8_t>& out, std::string& error);
 
 // Header patches for faults: BIH XD / YD, and the SOF0 frame's width / height.

@@ -15,21 +15,21 @@ struct LogEntry {
     enum class Kind { Command, Violation, Connected, Disconnected };
     Kind kind = Kind::Command;
     std::chrono::steady_clock::time_point time;
-    double ms = 0;        // milliseconds since the emulator was created
-    int connection = 0;   // 1 for the first accepted connection
-    uint8_t code = 0;     // command code (Command entries, and Violation entries that have one)
-    std::string name;     // "RESERVE", or the text of a violation
+    double ms = 0;               // milliseconds since the emulator was created
+    int connection = 0;          // 1 for the first accepted connection
+    uint8_t code = 0;            // command code (Command entries, and Violation entries that have one)
+    std::string name;            // "RESERVE", or the text of a violation
     std::vector<uint8_t> bytes;  // the command as received
     std::vector<std::string> violations;  // what the host got wrong in this command
-    std::string fault;    // the fault rule applied to the reply, if any
+    std::string fault;                    // the fault rule applied to the reply, if any
 };
 
 class CommandLog {
 public:
     CommandLog();
 
-    void addCommand(int connection, uint8_t code, std::vector<uint8_t> bytes, std::vector<std::string> violations,
-                    std::string fault);
+    void addCommand(int connection, uint8_t code, std::vector<uint8_t> bytes,
+                    std::vector<std::string> violations, std::string fault);
     void addEvent(LogEntry::Kind kind, int connection, std::string text, uint8_t code = 0);
 
     std::vector<LogEntry> entries() const;

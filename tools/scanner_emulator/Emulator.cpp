@@ -7,14 +7,18 @@ namespace scanemu {
 
 Emulator::Emulator(EmulatorConfig config) : device_(std::move(config), log_), server_(device_) {}
 
-Emulator::~Emulator() { stop(); }
+Emulator::~Emulator() {
+    stop();
+}
 
 bool Emulator::start(const std::string& address, uint16_t port, std::string& error) {
     address_ = address;
     return server_.start(address, port, error);
 }
 
-void Emulator::stop() { server_.stop(); }
+void Emulator::stop() {
+    server_.stop();
+}
 
 bool Emulator::addFault(const std::string& text, std::string& error) {
     FaultRule rule;

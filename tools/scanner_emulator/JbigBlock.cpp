@@ -16,17 +16,17 @@ void collect(unsigned char* start, size_t len, void* file) {
 
 }  // namespace
 
-bool encodeJbig(const ScannerModel& model, const PageSpec& spec, uint32_t firstLine, uint32_t count,
+bool encodeJbig(const ScannerModel& model, const PageLayout& layout, uint32_t firstLine, uint32_t count,
                 std::vector<uint8_t>& out, std::string& error) {
-    if (spec.kind != PixelKind::LineArt || spec.width == 0 || count == 0) {
+    if (layout.kind != PixelKind::LineArt || layout.width == 0 || count == 0) {
         error = "JBIG blocks need line art with a non-empty size";
         return false;
     }
-    std::vector<uint8_t> rows = renderRows(spec, firstLine, count);
+    std::vector<uint8_t> rows = renderRows(layout, firstLine, count);
     unsigned char* planes[1] = {rows.data()};
     out.clear();
     jbg_enc_state state;
-    jbg_enc_init(&state, spec.width, count, 1, planes, collect, &out);
+    jbg_enc_init(&state, layout.width, count, 1, planes, collect, &out);
     jbg_enc_layers(&state, 0);
     jbg_enc_options(&state, JBG_ILEAVE | JBG_SMID, model.jbigOptions & (JBG_LRLTWO | JBG_TPBON | JBG_VLENGTH),
                     model.jbigStripeLines ? model.jbigStripeLines : 128, model.jbigMaxAtShift, 0);

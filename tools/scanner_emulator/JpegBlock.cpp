@@ -23,7 +23,7 @@ void onError(j_common_ptr info) {
 }
 
 // Kept free of C++ objects with destructors: libjpeg reports errors by longjmp.
-bool compress(const ScannerModel& model, const PageSpec& spec, uint32_t count, const uint8_t* rows,
+bool compress(const ScannerModel& model, const PageLayout& layout, uint32_t count, const uint8_t* rows,
               unsigned char** buffer, unsigned long* size, char* message) {
     jpeg_compress_struct info;
     ErrorTrap trap;
@@ -36,8 +36,8 @@ bool compress(const ScannerModel& model, const PageSpec& spec, uint32_t count, c
     }
     jpeg_create_compress(&info);
     jpeg_mem_dest(&info, buffer, size);
-    const bool colour = spec.kind == PixelKind::Colour;
-    info.image_width = spec.width;
+    const bool colour = layout.kind == PixelKind::Colour;
+    info.image_width = layout.width;
     info.image_height = count;
     info.input_components = colour ? 3 : 1;
     info.in_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
@@ -50,7 +50,7 @@ bool compress(const ScannerModel& model, const PageSpec& spec, uint32_t count, c
     }
     info.restart_interval = model.jpegRestartInterval;
     jpeg_start_compress(&info, TRUE);
-    const size_t bpr = spec.rowBytes();
+    const size_t bpr = layout.rowBytes();
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(rows + size_t(info.next_scanline) * bpr);
         jpeg_write_scanlines(&info, &row, 1);
@@ -62,18 +62,18 @@ bool compress(const ScannerModel& model, const PageSpec& spec, uint32_t count, c
 
 }  // namespace
 
-bool encodeJpeg(const ScannerModel& model, const PageSpec& spec, uint32_t firstLine, uint32_t count,
+bool encodeJpeg(const ScannerModel& model, const PageLayout& layout, uint32_t firstLine, uint32_t count,
                 std::vector<uint8_t>& out, std::string& error) {
-    if (spec.kind == PixelKind::LineArt || spec.width == 0 || count == 0 || spec.width > 65535 ||
+    if (layout.kind == PixelKind::LineArt || layout.width == 0 || count == 0 || layout.width > 65535 ||
         count > 65535) {
         error = "JPEG blocks need grey or colour with a size of 1 to 65535";
         return false;
     }
-    std::vector<uint8_t> rows = renderRows(spec, firstLine, count);
+    std::vector<uint8_t> rows = renderRows(layout, firstLine, count);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     char message[JMSG_LENGTH_MAX] = "";
-    const bool ok = compress(model, spec, count, rows.data(), &buffer, &size, message);
+    const bool ok = compress(model, layout, count, rows.data(), &buffer, &size, message);
     if (ok) out.assign(buffer, buffer + size);
     std::free(buffer);
     if (!ok) error = std::string("libjpeg: ") + message;

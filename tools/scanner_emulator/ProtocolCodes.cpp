@@ -36,9 +36,9 @@ struct Named {
     T value;
 };
 
-const Named<uint8_t> kStatuses[] = {{"GOOD", Status::Good},           {"CHECK_CONDITION", Status::CheckCondition},
-                                    {"CANCEL", Status::Cancel},       {"BUSY", Status::Busy},
-                                    {"SCANNER_IN_USE", Status::ScannerInUse}, {"NOT_SUPPORT", Status::NotSupport}};
+const Named<uint8_t> kStatuses[] = {
+    {"GOOD", Status::Good}, {"CHECK_CONDITION", Status::CheckCondition}, {"CANCEL", Status::Cancel},
+    {"BUSY", Status::Busy}, {"SCANNER_IN_USE", Status::ScannerInUse},    {"NOT_SUPPORT", Status::NotSupport}};
 
 const Named<uint8_t> kMessages[] = {{"NO_CODE", Msg::NoCode},
                                     {"INFO", Msg::Info},
@@ -101,9 +101,15 @@ std::string commandName(uint8_t code) {
     return text;
 }
 
-bool statusFromName(const std::string& name, uint8_t& value) { return lookup(kStatuses, name, value); }
-bool messageFromName(const std::string& name, uint8_t& value) { return lookup(kMessages, name, value); }
-bool stateFromName(const std::string& name, uint16_t& value) { return lookup(kStates, name, value); }
+bool statusFromName(const std::string& name, uint8_t& value) {
+    return lookup(kStatuses, name, value);
+}
+bool messageFromName(const std::string& name, uint8_t& value) {
+    return lookup(kMessages, name, value);
+}
+bool stateFromName(const std::string& name, uint16_t& value) {
+    return lookup(kStates, name, value);
+}
 
 bool commandFromName(const std::string& name, uint8_t& code) {
     std::string spaced = name;

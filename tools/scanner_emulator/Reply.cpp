@@ -18,7 +18,9 @@ size_t sizeOf(ReplyForm form) {
     }
 }
 
-size_t messageOffset(ReplyForm form) { return form == ReplyForm::Long ? 6 : 3; }
+size_t messageOffset(ReplyForm form) {
+    return form == ReplyForm::Long ? 6 : 3;
+}
 
 size_t stateOffset(ReplyForm form) {
     switch (form) {
@@ -52,7 +54,9 @@ Reply Reply::fromBytes(ReplyForm form, std::vector<uint8_t> bytes) {
     return r;
 }
 
-void Reply::setMessage(uint8_t msg) { bytes[messageOffset(form)] = msg; }
+void Reply::setMessage(uint8_t msg) {
+    bytes[messageOffset(form)] = msg;
+}
 
 void Reply::setState(uint16_t word) {
     setMessage(Msg::State);

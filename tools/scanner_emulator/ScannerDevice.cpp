@@ -20,21 +20,45 @@ constexpr uint32_t kAreaSlackBu = 12;
 
 bool dpiFromCode(uint8_t code, unsigned& dpi) {
     switch (code) {
-        case 0: dpi = 75; return true;
-        case 10: dpi = 100; return true;
-        case 2: dpi = 150; return true;
-        case 9: dpi = 200; return true;
-        case 5: dpi = 300; return true;
-        case 7: dpi = 600; return true;
-        case 8: dpi = 1200; return true;
-        case 11: dpi = 2400; return true;
-        case 12: dpi = 4800; return true;
-        case 13: dpi = 9600; return true;
-        default: dpi = 75; return false;
+        case 0:
+            dpi = 75;
+            return true;
+        case 10:
+            dpi = 100;
+            return true;
+        case 2:
+            dpi = 150;
+            return true;
+        case 9:
+            dpi = 200;
+            return true;
+        case 5:
+            dpi = 300;
+            return true;
+        case 7:
+            dpi = 600;
+            return true;
+        case 8:
+            dpi = 1200;
+            return true;
+        case 11:
+            dpi = 2400;
+            return true;
+        case 12:
+            dpi = 4800;
+            return true;
+        case 13:
+            dpi = 9600;
+            return true;
+        default:
+            dpi = 75;
+            return false;
     }
 }
 
-uint32_t fixToBu(uint8_t inches, uint8_t hundredths) { return inches * 1200u + hundredths * 1200u / 100u; }
+uint32_t fixToBu(uint8_t inches, uint8_t hundredths) {
+    return inches * 1200u + hundredths * 1200u / 100u;
+}
 
 std::string hex(unsigned value) {
     char text[16];
@@ -70,7 +94,9 @@ ReplyPlan finish(Reply reply, const FaultRule* fault) {
     return withTransport(std::move(plan), fault);
 }
 
-bool effective(const FaultRule* fault) { return !(fault && fault->blocksEffect()); }
+bool effective(const FaultRule* fault) {
+    return !(fault && fault->blocksEffect());
+}
 
 PixelKind kindOf(uint8_t composition) {
     switch (composition) {
@@ -85,8 +111,8 @@ PixelKind kindOf(uint8_t composition) {
 }
 
 // READ bytes 10-11 for raw data: bytes per line for line art and grey, pixels for colour.
-uint32_t horizontalSize(const PageSpec& spec) {
-    return spec.kind == PixelKind::LineArt ? uint32_t(spec.rowBytes()) : spec.width;
+uint32_t horizontalSize(const PageLayout& layout) {
+    return layout.kind == PixelKind::LineArt ? uint32_t(layout.rowBytes()) : layout.width;
 }
 
 }  // namespace
@@ -166,18 +192,42 @@ ReplyPlan ScannerDevice::handle(int connection, const std::vector<uint8_t>& pack
 
     ReplyPlan plan;
     switch (code) {
-        case Cmd::Inquiry: plan = inquiry(fault); break;
-        case Cmd::ExtendedInquiry: plan = extendedInquiry(packet, fault, violations); break;
-        case Cmd::Reserve: plan = reserve(connection, fault); break;
-        case Cmd::Release: plan = release(connection, fault); break;
-        case Cmd::Abort: plan = abort(connection, fault); break;
-        case Cmd::CheckStartEvent: plan = checkStartEvent(connection, packet, fault, violations); break;
-        case Cmd::ExtendedSetWindow: plan = extendedSetWindow(connection, packet, fault, violations); break;
-        case Cmd::SetWindow: plan = setWindow(connection, packet, fault, violations); break;
-        case Cmd::ObjectPosition: plan = objectPosition(connection, fault, violations); break;
-        case Cmd::Read: plan = read(connection, fault, violations); break;
-        case Cmd::ReadImage: plan = withTransport(readImage(connection, violations), fault); break;
-        case Cmd::TimeoutProtocol: timeoutProtocol(connection, packet, violations); break;
+        case Cmd::Inquiry:
+            plan = inquiry(fault);
+            break;
+        case Cmd::ExtendedInquiry:
+            plan = extendedInquiry(packet, fault, violations);
+            break;
+        case Cmd::Reserve:
+            plan = reserve(connection, fault);
+            break;
+        case Cmd::Release:
+            plan = release(connection, fault);
+            break;
+        case Cmd::Abort:
+            plan = abort(connection, fault);
+            break;
+        case Cmd::CheckStartEvent:
+            plan = checkStartEvent(connection, packet, fault, violations);
+            break;
+        case Cmd::ExtendedSetWindow:
+            plan = extendedSetWindow(connection, packet, fault, violations);
+            break;
+        case Cmd::SetWindow:
+            plan = setWindow(connection, packet, fault, violations);
+            break;
+        case Cmd::ObjectPosition:
+            plan = objectPosition(connection, fault, violations);
+            break;
+        case Cmd::Read:
+            plan = read(connection, fault, violations);
+            break;
+        case Cmd::ReadImage:
+            plan = withTransport(readImage(connection, violations), fault);
+            break;
+        case Cmd::TimeoutProtocol:
+            timeoutProtocol(connection, packet, violations);
+            break;
         case Cmd::ExchangePublicKey:
         case Cmd::UserAuthentication:
             violations.push_back("this host never sends this command");
@@ -244,8 +294,8 @@ ReplyPlan ScannerDevice::abort(int connection, const FaultRule* fault) {
     return finish(Reply::make(ReplyForm::Short, Status::Good, Msg::NoCode), fault);
 }
 
-ReplyPlan ScannerDevice::checkStartEvent(int connection, const std::vector<uint8_t>& p, const FaultRule* fault,
-                                         std::vector<std::string>& v) {
+ReplyPlan ScannerDevice::checkStartEvent(int connection, const std::vector<uint8_t>& p,
+                                         const FaultRule* fault, std::vector<std::string>& v) {
     checkZero(p, 8, p.size(), v);
     Job& j = job(connection);
     const bool hostStart = p.size() > 7 && p[7] == 1;
@@ -264,8 +314,8 @@ ReplyPlan ScannerDevice::checkStartEvent(int connection, const std::vector<uint8
     return finish(r, fault);
 }
 
-ReplyPlan ScannerDevice::extendedSetWindow(int connection, const std::vector<uint8_t>& p, const FaultRule* fault,
-                                           std::vector<std::string>& v) {
+ReplyPlan ScannerDevice::extendedSetWindow(int connection, const std::vector<uint8_t>& p,
+                                           const FaultRule* fault, std::vector<std::string>& v) {
     checkZero(p, 5, 6, v);
     checkZero(p, 8, 10, v);
     checkZero(p, 11, p.size(), v);
@@ -340,9 +390,9 @@ ReplyPlan ScannerDevice::setWindow(int connection, const std::vector<uint8_t>& p
         Job& j = job(connection);
         j.windowSet = true;
         j.window = w;
-        j.spec.kind = kind;
-        j.spec.width = std::min(sentPixels, kMaxPixels);
-        j.spec.lines = std::min(sentLines, kMaxLines);
+        j.layout.kind = kind;
+        j.layout.width = std::min(sentPixels, kMaxPixels);
+        j.layout.lines = std::min(sentLines, kMaxLines);
         j.compression = compression;
         j.fromFeeder = feeder;
         j.pagesPositioned = 0;
@@ -366,13 +416,13 @@ bool ScannerDevice::positionPage(int connection, Job& j) {
         --feederSheets_;
         backSidePending_ = duplex;
     }
-    j.spec.page = j.pagesPositioned++;
+    j.layout.page = j.pagesPositioned++;
     j.pageLoaded = true;
     j.pageDone = false;
     j.nextLine = 0;
     j.pending.reset();
     SentPage page;
-    page.spec = j.spec;
+    page.layout = j.layout;
     page.connection = connection;
     page.fromFeeder = j.fromFeeder;
     page.backSide = back;
@@ -402,20 +452,22 @@ ReplyPlan ScannerDevice::objectPosition(int connection, const FaultRule* fault, 
 bool ScannerDevice::encodeNextBlock(Job& j, const FaultRule* fault, Block& block, uint32_t& lines,
                                     std::string& error) {
     const ScannerModel& m = config_.model;
-    lines = std::min(m.blockLines ? m.blockLines : 64u, j.spec.lines - j.nextLine);
-    switch (encodingFor(j.compression, j.spec.kind)) {
+    lines = std::min(m.blockLines ? m.blockLines : 64u, j.layout.lines - j.nextLine);
+    switch (encodingFor(j.compression, j.layout.kind)) {
         case BlockEncoding::Raw:
-            block.data = encodeRaw(m, j.spec, j.nextLine, lines);
+            block.data = encodeRaw(m, j.layout, j.nextLine, lines);
             break;
         case BlockEncoding::Jbig:
-            if (!encodeJbig(m, j.spec, j.nextLine, lines, block.data, error)) return false;
-            if (fault) patchJbigSize(block.data, fault->jbigWidth ? &*fault->jbigWidth : nullptr,
-                                     fault->jbigHeight ? &*fault->jbigHeight : nullptr);
+            if (!encodeJbig(m, j.layout, j.nextLine, lines, block.data, error)) return false;
+            if (fault)
+                patchJbigSize(block.data, fault->jbigWidth ? &*fault->jbigWidth : nullptr,
+                              fault->jbigHeight ? &*fault->jbigHeight : nullptr);
             break;
         case BlockEncoding::Jpeg:
-            if (!encodeJpeg(m, j.spec, j.nextLine, lines, block.data, error)) return false;
-            if (fault) patchJpegSize(block.data, fault->jpegWidth ? &*fault->jpegWidth : nullptr,
-                                     fault->jpegHeight ? &*fault->jpegHeight : nullptr);
+            if (!encodeJpeg(m, j.layout, j.nextLine, lines, block.data, error)) return false;
+            if (fault)
+                patchJpegSize(block.data, fault->jpegWidth ? &*fault->jpegWidth : nullptr,
+                              fault->jpegHeight ? &*fault->jpegHeight : nullptr);
             break;
     }
     if (fault && fault->corruptOffset && *fault->corruptOffset < block.data.size())
@@ -451,13 +503,13 @@ ReplyPlan ScannerDevice::read(int connection, const FaultRule* fault, std::vecto
         v.push_back("emulator could not encode the block: " + error);
         return stateReply(State::DocumentJam);
     }
-    const bool last = j.nextLine + lines >= j.spec.lines;
+    const bool last = j.nextLine + lines >= j.layout.lines;
     Reply r = Reply::make(ReplyForm::Read, Status::Good, last ? Msg::EndBlock : Msg::LinkBlock);
     uint64_t announced = block.data.size();
     if (fault && fault->blockSize) announced = *fault->blockSize;
     putU32(&r.bytes[4], uint32_t(announced));
     putU16(&r.bytes[8], fault && fault->vsize ? *fault->vsize : uint16_t(lines));
-    putU16(&r.bytes[10], fault && fault->hsize ? *fault->hsize : uint16_t(horizontalSize(j.spec)));
+    putU16(&r.bytes[10], fault && fault->hsize ? *fault->hsize : uint16_t(horizontalSize(j.layout)));
     if (effective(fault)) {
         if (announced < block.data.size()) block.data.resize(announced);
         block.padding = announced - block.data.size();
@@ -491,7 +543,8 @@ ReplyPlan ScannerDevice::readImage(int connection, std::vector<std::string>& v) 
     return plan;
 }
 
-void ScannerDevice::timeoutProtocol(int connection, const std::vector<uint8_t>& p, std::vector<std::string>& v) {
+void ScannerDevice::timeoutProtocol(int connection, const std::vector<uint8_t>& p,
+                                    std::vector<std::string>& v) {
     checkZero(p, 4, p.size(), v);
     if (!(config_.model.additionals & 0x08)) v.push_back("the scanner does not offer TIMEOUT PROTOCOL");
     const Job& j = job(connection);

@@ -63,7 +63,7 @@ private:
     struct Job {
         bool windowSet = false;
         Window window;
-        PageSpec spec;  // geometry from the SET WINDOW reply, page index per positioned page
+        PageLayout layout;  // geometry from the SET WINDOW reply, page index per positioned page
         uint8_t compression = 0;
         bool fromFeeder = false;
         bool extendedWindow = false;
@@ -83,7 +83,8 @@ private:
     bool holdsReservation(int connection) const { return holder_ == connection; }
 
     ReplyPlan inquiry(const FaultRule* fault);
-    ReplyPlan extendedInquiry(const std::vector<uint8_t>& p, const FaultRule* fault, std::vector<std::string>& v);
+    ReplyPlan extendedInquiry(const std::vector<uint8_t>& p, const FaultRule* fault,
+                              std::vector<std::string>& v);
     ReplyPlan reserve(int connection, const FaultRule* fault);
     ReplyPlan release(int connection, const FaultRule* fault);
     ReplyPlan abort(int connection, const FaultRule* fault);

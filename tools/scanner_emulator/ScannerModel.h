@@ -12,13 +12,13 @@ struct ScannerModel {
     // --- INQUIRY (70-byte reply) ---
     std::string vendor = "VREXEMU";
     std::string product = "Emulated Scanner";
-    uint32_t resolutions = 0x1133 | 0x0100 | 0x0800;  // 75..600 and 1200 dpi pairs (20 bits)
-    uint8_t scannerType = 0x01 | 0x04 | 0x08;         // sheet feeder, flatbed, duplex path
+    uint32_t resolutions = 0x1133 | 0x0100 | 0x0800;   // 75..600 and 1200 dpi pairs (20 bits)
+    uint8_t scannerType = 0x01 | 0x04 | 0x08;          // sheet feeder, flatbed, duplex path
     uint8_t compositions = 0x01 | 0x02 | 0x08 | 0x20;  // line art, halftone, grey 8, RGB 24
     uint32_t maxWidth = 10200;                         // bu (1/1200 inch)
     uint32_t maxLength = 16800;
-    uint8_t colorSequence = 0;   // 0 RGB ... 5 BGR: the order of raw colour components
-    uint8_t colorStructure = 0;  // 0 pixel triplets, 1 per-row colour planes
+    uint8_t colorSequence = 0;                  // 0 RGB ... 5 BGR: the order of raw colour components
+    uint8_t colorStructure = 0;                 // 0 pixel triplets, 1 per-row colour planes
     uint8_t compressions = 0x01 | 0x10 | 0x40;  // none, JBIG, lossy JPEG
     uint8_t bandStructure = 0;
     uint8_t ccdMode = 0;
@@ -60,12 +60,12 @@ struct ScannerModel {
     std::map<unsigned, uint8_t> extendedInquiryBytes;
 
     // --- behaviour ---
-    unsigned warmUpMs = 0;         // RESERVE answers WARMING_UP this long after the first RESERVE
-    int startButtonPolls = 0;      // CHECK START EVENT answers BUSY this often per wait; -1: never pressed
-    uint16_t startEventCode = 1;   // CHECK START EVENT bytes 9-10 once started
-    unsigned feederSheets = 3;     // sheets in the document feeder at start (consumed across jobs)
-    uint8_t sensorVendorId = 0;    // SET WINDOW reply byte 18
-    unsigned blockLines = 64;      // lines per image block
+    unsigned warmUpMs = 0;        // RESERVE answers WARMING_UP this long after the first RESERVE
+    int startButtonPolls = 0;     // CHECK START EVENT answers BUSY this often per wait; -1: never pressed
+    uint16_t startEventCode = 1;  // CHECK START EVENT bytes 9-10 once started
+    unsigned feederSheets = 3;    // sheets in the document feeder at start (consumed across jobs)
+    uint8_t sensorVendorId = 0;   // SET WINDOW reply byte 18
+    unsigned blockLines = 64;     // lines per image block
     int jpegQuality = 90;
     bool jpegSubsample420 = false;  // colour JPEG as 4:2:0 instead of 4:4:4
     unsigned jpegRestartInterval = 0;

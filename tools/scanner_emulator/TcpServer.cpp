@@ -33,7 +33,8 @@ bool isWildcard(const sockaddr* sa) {
     if (sa->sa_family == AF_INET)
         return reinterpret_cast<const sockaddr_in*>(sa)->sin_addr.s_addr == htonl(INADDR_ANY);
     if (sa->sa_family == AF_INET6)
-        return IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr);
+        return std::memcmp(&reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, &in6addr_any,
+                           sizeof in6addr_any) == 0;
     return true;
 }
 
@@ -41,7 +42,7 @@ bool isWildcard(const sockaddr* sa) {
 
 bool TcpServer::start(const std::string& address, uint16_t port, std::string& error) {
     addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
+    hints.ai_family = address.find(':') == std::string::npos ? AF_INET : AF_INET6;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV | AI_PASSIVE;
     addrinfo* found = nullptr;
@@ -184,7 +185,9 @@ void TcpServer::serve(int fd, std::string peer) {
         }
         const ReplyPlan plan = device_.handle(id, packet, std::move(violations));
         if (!send(fd, plan)) {
-            why = plan.closeAfter ? "by the emulator (fault)" : stopping_ ? "emulator stopped" : "write failed";
+            why = plan.closeAfter ? "by the emulator (fault)"
+                  : stopping_     ? "emulator stopped"
+                                  : "write failed";
             break;
         }
     }

@@ -2,7 +2,7 @@
 
 namespace scanemu {
 
-size_t PageSpec::rowBytes() const {
+size_t PageLayout::rowBytes() const {
     switch (kind) {
         case PixelKind::LineArt:
             return (size_t(width) + 7) / 8;
@@ -29,22 +29,22 @@ void colourValue(uint32_t x, uint32_t y, unsigned page, uint8_t rgb[3]) {
     rgb[2] = static_cast<uint8_t>(2 * (x + y) + 64 * page);
 }
 
-std::vector<uint8_t> renderRows(const PageSpec& spec, uint32_t firstLine, uint32_t count) {
-    const size_t bpr = spec.rowBytes();
+std::vector<uint8_t> renderRows(const PageLayout& layout, uint32_t firstLine, uint32_t count) {
+    const size_t bpr = layout.rowBytes();
     std::vector<uint8_t> out(bpr * count, 0);
     for (uint32_t row = 0; row < count; ++row) {
         const uint32_t y = firstLine + row;
         uint8_t* dst = &out[row * bpr];
-        for (uint32_t x = 0; x < spec.width; ++x) {
-            switch (spec.kind) {
+        for (uint32_t x = 0; x < layout.width; ++x) {
+            switch (layout.kind) {
                 case PixelKind::LineArt:
-                    if (lineArtBlack(x, y, spec.page)) dst[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+                    if (lineArtBlack(x, y, layout.page)) dst[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
                     break;
                 case PixelKind::Grey:
-                    dst[x] = greyValue(x, y, spec.page);
+                    dst[x] = greyValue(x, y, layout.page);
                     break;
                 case PixelKind::Colour:
-                    colourValue(x, y, spec.page, &dst[size_t(x) * 3]);
+                    colourValue(x, y, layout.page, &dst[size_t(x) * 3]);
                     break;
             }
         }
@@ -52,11 +52,14 @@ std::vector<uint8_t> renderRows(const PageSpec& spec, uint32_t firstLine, uint32
     return out;
 }
 
-std::string toPnm(const PageSpec& spec) {
-    const char* magic = spec.kind == PixelKind::LineArt ? "P4" : spec.kind == PixelKind::Grey ? "P5" : "P6";
-    std::string pnm = std::string(magic) + "\n" + std::to_string(spec.width) + " " + std::to_string(spec.lines) + "\n";
-    if (spec.kind != PixelKind::LineArt) pnm += "255\n";
-    std::vector<uint8_t> rows = renderRows(spec, 0, spec.lines);
+std::string toPnm(const PageLayout& layout) {
+    const char* magic = layout.kind == PixelKind::LineArt ? "P4"
+                        : layout.kind == PixelKind::Grey  ? "P5"
+                                                          : "P6";
+    std::string pnm =
+        std::string(magic) + "\n" + std::to_string(layout.width) + " " + std::to_string(layout.lines) + "\n";
+    if (layout.kind != PixelKind::LineArt) pnm += "255\n";
+    std::vector<uint8_t> rows = renderRows(layout, 0, layout.lines);
     pnm.append(rows.begin(), rows.end());
     return pnm;
 }

@@ -10,11 +10,11 @@ namespace scanemu {
 
 enum class PixelKind { LineArt, Grey, Colour };
 
-struct PageSpec {
+struct PageLayout {
     PixelKind kind = PixelKind::Grey;
-    uint32_t width = 0;   // pixels per line
+    uint32_t width = 0;  // pixels per line
     uint32_t lines = 0;
-    unsigned page = 0;    // index of the page (side) within the job, 0 for the first
+    unsigned page = 0;  // index of the page (side) within the job, 0 for the first
 
     // Bytes per row of the canonical layout: 1 bit per pixel MSB first, grey bytes or R,G,B triplets.
     size_t rowBytes() const;
@@ -29,8 +29,8 @@ uint8_t greyValue(uint32_t x, uint32_t y, unsigned page);
 void colourValue(uint32_t x, uint32_t y, unsigned page, uint8_t rgb[3]);
 
 // Lines [firstLine, firstLine + count) in the canonical layout.
-std::vector<uint8_t> renderRows(const PageSpec& spec, uint32_t firstLine, uint32_t count);
+std::vector<uint8_t> renderRows(const PageLayout& layout, uint32_t firstLine, uint32_t count);
 // The whole page as PBM (P4), PGM (P5) or PPM (P6, R G B), binary form.
-std::string toPnm(const PageSpec& spec);
+std::string toPnm(const PageLayout& layout);
 
 }  // namespace scanemu
