@@ -6,6 +6,7 @@
 
 #include "emulator/EmulatorFixture.h"
 #include "emulator/ReferenceDecoders.h"
+#include "tools/scanner_emulator/BlockEncoder.h"
 #include "tools/scanner_emulator/TestPattern.h"
 
 namespace emutest {
@@ -265,6 +266,75 @@ TEST_F(EmulatorTest, CommandLogRecordsOrderTimesAndViolations) {
     const auto violations = emulator_->log().violations();
     ASSERT_EQ(violations.size(), 1u) << logText();
     EXPECT_EQ(violations[0], "EXCHANGE PUBLIC KEY: this host never sends this command");
+}
+
+}  // namespace
+}  // namespace emutest
+
+namespace emutest {
+namespace {
+
+TEST_F(EmulatorTest, BlockFaultsReshapeTheDataSent) {
+    scanemu::EmulatorConfig config;
+    config.model.blockLines = 10;
+    std::string error;
+    ASSERT_TRUE(
+        scanemu::parseConfigText("fault READ #1 jbig_height=0xFFFFFFFF\n"
+                                 "fault READ #2 truncate=10\n"
+                                 "fault READ #3 size=10\n"
+                                 "fault READ #4 corrupt=20:0x0F size=4000\n",
+                                 config, error))
+        << error;
+    startEmulator(config);
+    auto client = connectClient();
+    WindowRequest w;  // 100 x 50 line art with JBIG: five blocks of 10 lines
+    w.composition = 0;
+    w.compression = 4;
+    openJob(*client, w);
+
+    scanemu::PageLayout layout;
+    layout.kind = PixelKind::LineArt;
+    layout.width = 100;
+    layout.lines = 50;
+    auto clean = [&](uint32_t block) {
+        std::vector<uint8_t> bie;
+        std::string why;
+        EXPECT_TRUE(scanemu::encodeJbig(config.model, layout, block * 10, 10, bie, why)) << why;
+        return bie;
+    };
+    auto fetch = [&](std::vector<uint8_t>& header) {
+        header = client->exchange(command(0x28), 32);
+        return client->exchange(command(0x29), be32(header, 4));
+    };
+    std::vector<uint8_t> header;
+
+    std::vector<uint8_t> unknownLength = fetch(header);
+    std::vector<uint8_t> expected = clean(0);
+    expected[8] = expected[9] = expected[10] = expected[11] = 0xFF;
+    EXPECT_EQ(unknownLength, expected);
+
+    std::vector<uint8_t> truncated = fetch(header);
+    EXPECT_EQ(be32(header, 4), 10u);
+    expected = clean(1);
+    EXPECT_EQ(truncated, std::vector<uint8_t>(expected.begin(), expected.begin() + 10));
+
+    std::vector<uint8_t> small = fetch(header);
+    EXPECT_EQ(small.size(), 10u);
+    expected = clean(2);
+    EXPECT_EQ(small, std::vector<uint8_t>(expected.begin(), expected.begin() + 10));
+    // A host that repeats READ IMAGE without READ gets as many zero bytes, and a violation.
+    EXPECT_EQ(client->exchange(command(0x29), 10), std::vector<uint8_t>(10, 0));
+
+    std::vector<uint8_t> padded = fetch(header);
+    expected = clean(3);
+    ASSERT_EQ(padded.size(), 4000u);
+    expected[20] ^= 0x0F;
+    EXPECT_EQ(std::vector<uint8_t>(padded.begin(), padded.begin() + expected.size()), expected);
+    EXPECT_EQ(std::vector<uint8_t>(padded.begin() + expected.size(), padded.end()),
+              std::vector<uint8_t>(4000 - expected.size(), 0));
+
+    EXPECT_EQ(emulator_->log().violations(),
+              std::vector<std::string>{"READ IMAGE: READ IMAGE without a block announced by READ"});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tools/scanner_emulator/ByteOrder.h"
 #include "tools/scanner_emulator/ProtocolCodes.h"
 #include "tools/scanner_emulator/Reply.h"
+#include "tools/scanner_emulator/WindowCommands.h"
 
 namespace scanemu {
 
@@ -17,64 +18,6 @@ constexpr uint32_t kMaxPixels = 65535;
 constexpr uint32_t kMaxLines = 1u << 20;
 // Rounding of inches and hundredths on the host side may overshoot an edge by a few bu.
 constexpr uint32_t kAreaSlackBu = 12;
-
-bool dpiFromCode(uint8_t code, unsigned& dpi) {
-    switch (code) {
-        case 0:
-            dpi = 75;
-            return true;
-        case 10:
-            dpi = 100;
-            return true;
-        case 2:
-            dpi = 150;
-            return true;
-        case 9:
-            dpi = 200;
-            return true;
-        case 5:
-            dpi = 300;
-            return true;
-        case 7:
-            dpi = 600;
-            return true;
-        case 8:
-            dpi = 1200;
-            return true;
-        case 11:
-            dpi = 2400;
-            return true;
-        case 12:
-            dpi = 4800;
-            return true;
-        case 13:
-            dpi = 9600;
-            return true;
-        default:
-            dpi = 75;
-            return false;
-    }
-}
-
-uint32_t fixToBu(uint8_t inches, uint8_t hundredths) {
-    return inches * 1200u + hundredths * 1200u / 100u;
-}
-
-std::string hex(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%02X", value);
-    return text;
-}
-
-// Bytes [from, to) of a packet that the host must send as zero.
-void checkZero(const std::vector<uint8_t>& p, size_t from, size_t to, std::vector<std::string>& v) {
-    for (size_t i = from; i < to && i < p.size(); ++i) {
-        if (p[i] != 0) {
-            v.push_back("byte " + std::to_string(i) + " is " + hex(p[i]) + ", expected 0");
-            return;
-        }
-    }
-}
 
 ReplyPlan withTransport(ReplyPlan plan, const FaultRule* fault) {
     if (fault) {
@@ -234,7 +177,7 @@ ReplyPlan ScannerDevice::handle(int connection, const std::vector<uint8_t>& pack
             plan = notSupported(fault);
             break;
         default:
-            violations.push_back("unknown command code " + hex(code) + ", not answered");
+            violations.push_back("unknown command code " + hexByte(code) + ", not answered");
             break;
     }
     log_.addCommand(connection, code, packet, std::move(violations), fault ? describeFaultRule(*fault) : "");
@@ -249,7 +192,7 @@ ReplyPlan ScannerDevice::inquiry(const FaultRule* fault) {
 
 ReplyPlan ScannerDevice::extendedInquiry(const std::vector<uint8_t>& p, const FaultRule* fault,
                                          std::vector<std::string>& v) {
-    checkZero(p, 4, p.size(), v);
+    checkZeroBytes(p, 4, p.size(), v);
     if (!(config_.model.additionals & 0x01)) v.push_back("the scanner does not offer EXTENDED INQUIRY");
     return finish(Reply::fromBytes(ReplyForm::Long, buildExtendedInquiryReply(config_.model)), fault);
 }
@@ -296,7 +239,7 @@ ReplyPlan ScannerDevice::abort(int connection, const FaultRule* fault) {
 
 ReplyPlan ScannerDevice::checkStartEvent(int connection, const std::vector<uint8_t>& p,
                                          const FaultRule* fault, std::vector<std::string>& v) {
-    checkZero(p, 8, p.size(), v);
+    checkZeroBytes(p, 8, p.size(), v);
     Job& j = job(connection);
     const bool hostStart = p.size() > 7 && p[7] == 1;
     const int polls = config_.model.startButtonPolls;
@@ -316,14 +259,12 @@ ReplyPlan ScannerDevice::checkStartEvent(int connection, const std::vector<uint8
 
 ReplyPlan ScannerDevice::extendedSetWindow(int connection, const std::vector<uint8_t>& p,
                                            const FaultRule* fault, std::vector<std::string>& v) {
-    checkZero(p, 5, 6, v);
-    checkZero(p, 8, 10, v);
-    checkZero(p, 11, p.size(), v);
+    const ExtendedSetWindowRequest request = decodeExtendedSetWindow(p, v);
     if (!(config_.model.additionals & 0x10)) v.push_back("the scanner does not offer EXTENDED SET WINDOW");
     if (effective(fault)) {
         Job& j = job(connection);
         j.extendedWindow = true;
-        j.timeoutProtocolAsked = (p[4] & 1) != 0;
+        j.timeoutProtocolAsked = request.timeoutProtocol;
     }
     return finish(Reply::make(ReplyForm::Long, Status::Good, Msg::NoCode), fault);
 }
@@ -331,22 +272,10 @@ ReplyPlan ScannerDevice::extendedSetWindow(int connection, const std::vector<uin
 ReplyPlan ScannerDevice::setWindow(int connection, const std::vector<uint8_t>& p, const FaultRule* fault,
                                    std::vector<std::string>& v) {
     const ScannerModel& m = config_.model;
-    if (p[4] != 0x30) v.push_back("byte 4 is " + hex(p[4]) + ", expected 0x30");
-    Window w;
-    w.widthBu = getU32(&p[5]);
-    w.heightBu = getU32(&p[9]);
-    if (!dpiFromCode(p[13], w.xDpi)) v.push_back("unknown X resolution code " + std::to_string(p[13]));
-    if (!dpiFromCode(p[14], w.yDpi)) v.push_back("unknown Y resolution code " + std::to_string(p[14]));
-    w.xOffsetBu = fixToBu(p[15], p[16]);
-    w.yOffsetBu = fixToBu(p[17], p[18]);
-    w.composition = p[19];
-    if (w.composition != 0 && w.composition != 1 && w.composition != 3 && w.composition != 5)
-        v.push_back("unknown image composition " + std::to_string(w.composition));
-    const uint8_t asked = p[20];
-    w.source = p[23];
-    if (w.source != 0x40 && w.source != 0x20 && w.source != 0x10 && w.source != 0x11 && w.source != 0x80)
-        v.push_back("unknown document source " + hex(w.source));
-    if (p[24] != 0 && !(m.scannerType & 0x80)) v.push_back("page count sent to a scanner without PAGE_COUNT");
+    const SetWindowRequest w = decodeSetWindow(p, v);
+    const uint8_t asked = w.compression;
+    if (w.pageCount != 0 && !(m.scannerType & 0x80))
+        v.push_back("page count sent to a scanner without PAGE_COUNT");
 
     const PixelKind kind = kindOf(w.composition);
     uint8_t compression = Compression::None;
@@ -355,8 +284,8 @@ ReplyPlan ScannerDevice::setWindow(int connection, const std::vector<uint8_t>& p
 
     const bool feeder = w.source == 0x20 || w.source == 0x10 || w.source == 0x11 ||
                         (w.source == 0x80 && m.documentLoaded(feederSheets_));
-    const uint32_t pixels = uint32_t((uint64_t(w.widthBu) * w.xDpi + 600) / 1200);
-    const uint32_t lines = uint32_t((uint64_t(w.heightBu) * w.yDpi + 600) / 1200);
+    const uint32_t pixels = w.pixels();
+    const uint32_t lines = w.lines();
 
     uint32_t sourceLength = feeder ? m.maxAdfLength : m.maxFlatbedLength;
     if (sourceLength == 0) sourceLength = m.maxLength;
@@ -545,7 +474,7 @@ ReplyPlan ScannerDevice::readImage(int connection, std::vector<std::string>& v) 
 
 void ScannerDevice::timeoutProtocol(int connection, const std::vector<uint8_t>& p,
                                     std::vector<std::string>& v) {
-    checkZero(p, 4, p.size(), v);
+    checkZeroBytes(p, 4, p.size(), v);
     if (!(config_.model.additionals & 0x08)) v.push_back("the scanner does not offer TIMEOUT PROTOCOL");
     const Job& j = job(connection);
     if (!j.timeoutProtocolAsked) v.push_back("not asked for in EXTENDED SET WINDOW");

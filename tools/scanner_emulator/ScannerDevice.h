@@ -14,6 +14,7 @@
 #include "tools/scanner_emulator/CommandLog.h"
 #include "tools/scanner_emulator/EmulatorConfig.h"
 #include "tools/scanner_emulator/SentPage.h"
+#include "tools/scanner_emulator/WindowCommands.h"
 
 namespace scanemu {
 
@@ -49,20 +50,13 @@ public:
     void pressStartButton();
 
 private:
-    struct Window {
-        uint32_t widthBu = 0, heightBu = 0;
-        unsigned xDpi = 75, yDpi = 75;
-        uint32_t xOffsetBu = 0, yOffsetBu = 0;
-        uint8_t composition = 5;
-        uint8_t source = 0x40;
-    };
     struct Block {
         std::vector<uint8_t> data;
         uint64_t padding = 0;
     };
     struct Job {
         bool windowSet = false;
-        Window window;
+        SetWindowRequest window;
         PageLayout layout;  // geometry from the SET WINDOW reply, page index per positioned page
         uint8_t compression = 0;
         bool fromFeeder = false;
