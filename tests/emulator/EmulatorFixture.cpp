@@ -16,6 +16,7 @@ std::vector<uint8_t> setWindowCommand(const WindowRequest& w) {
     c[21] = 0x01;
     c[22] = 2;
     c[23] = w.source;
+    c[24] = w.pageCount;
     return c;
 }
 

@@ -19,6 +19,7 @@ struct WindowRequest {
     uint8_t composition = 3;         // grey
     uint8_t compression = 0;
     uint8_t source = 0x40;  // flatbed
+    uint8_t pageCount = 0;
 };
 
 std::vector<uint8_t> setWindowCommand(const WindowRequest& w);

@@ -164,7 +164,8 @@ TEST_F(EmulatorTest, ReplyFaultsChangeTheReplyAndStopTheCommandsEffect) {
                                  "fault OBJECT_POSITION #1 state=BANKNOTE|WARMING_UP\n"
                                  "fault INQUIRY #1 start=0x55 length=30\n"
                                  "fault READ #1 size=0x40000001 vsize=0xFFFF\n"
-                                 "fault SET_WINDOW #1 pixels_add=25 compression=9\n",
+                                 "fault SET_WINDOW #1 pixels_add=25 compression=9\n"
+                                 "fault CHECK_START_EVENT #1 status=BUSY byte.10=5\n",
                                  config, error))
         << error;
     startEmulator(config);
@@ -201,6 +202,10 @@ TEST_F(EmulatorTest, ReplyFaultsChangeTheReplyAndStopTheCommandsEffect) {
     const auto pages = emulator_->sentPages();
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].layout.width, 125u) << "the page follows the counts the scanner announced";
+    // Raw bytes go in last: a BUSY start-event reply that still names a start-event code.
+    std::vector<uint8_t> busy = client->exchange(command(0x20, 255), 255);
+    EXPECT_EQ(busy[1], 8);
+    EXPECT_EQ(be16(busy, 9), 5);
 }
 
 TEST_F(EmulatorTest, TransportFaults) {

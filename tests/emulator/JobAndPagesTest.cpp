@@ -142,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EmulatorTest, PageQueueFollowsTheSource) {
     scanemu::EmulatorConfig config;
-    config.model.feederSheets = 2;
+    config.model.feederSheets = 3;
+    config.model.scannerType |= 0x80;  // counts pages itself
     startEmulator(config);
     auto client = connectClient();
     ASSERT_EQ(client->exchange(command(0x16), 32)[1], 0);
@@ -155,6 +156,15 @@ TEST_F(EmulatorTest, PageQueueFollowsTheSource) {
         EXPECT_EQ(op[1], 0) << side;
         EXPECT_EQ(be16(op, 4), 0x0001);
     }
+    // A page count of 1 stops the feeder after one side although a sheet is left.
+    WindowRequest counted;
+    counted.source = 0x20;
+    counted.pageCount = 1;
+    ASSERT_EQ(client->exchange(setWindowCommand(counted), 32)[3], 0x30);
+    EXPECT_EQ(client->exchange(command(0x31), 32)[1], 0);
+    EXPECT_EQ(be16(client->exchange(command(0x31), 32), 4), 0x0010);
+    ASSERT_EQ(client->exchange(setWindowCommand(duplex), 32)[3], 0x30);
+
     std::vector<uint8_t> empty = client->exchange(command(0x31), 32);
     EXPECT_EQ(empty[1], 2);
     EXPECT_EQ(empty[3], 0x20);
@@ -168,14 +178,16 @@ TEST_F(EmulatorTest, PageQueueFollowsTheSource) {
     EXPECT_EQ(client->exchange(command(0x12), 70)[53], 1);
 
     const auto pages = emulator_->sentPages();
-    ASSERT_EQ(pages.size(), 5u);
+    ASSERT_EQ(pages.size(), 6u);
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(pages[i].fromFeeder);
         EXPECT_EQ(pages[i].backSide, i % 2 == 1);
         EXPECT_EQ(pages[i].layout.page, unsigned(i));
     }
-    EXPECT_FALSE(pages[4].fromFeeder);
-    EXPECT_EQ(pages[4].layout.page, 0u) << "page numbers count within a window";
+    EXPECT_TRUE(pages[4].fromFeeder);
+    EXPECT_FALSE(pages[4].backSide);
+    EXPECT_FALSE(pages[5].fromFeeder);
+    EXPECT_EQ(pages[5].layout.page, 0u) << "page numbers count within a window";
 }
 
 TEST_F(EmulatorTest, WarmUpAndStartButton) {

@@ -113,6 +113,13 @@ bool applySetting(const std::string& key, const std::string& value, FaultRule& r
         return parseInto(value, r.msg);
     }
     if (key == "state") return parseState(value, r.state);
+    if (key.rfind("byte.", 0) == 0) {
+        uint64_t offset;
+        std::optional<uint8_t> v;
+        if (!parseUnsigned(key.substr(5), 254, offset) || !parseInto(value, v)) return false;
+        r.bytes.emplace_back(unsigned(offset), *v);
+        return true;
+    }
     if (key == "start") return parseInto(value, r.startCode);
     if (key == "length") return parseInto(value, r.lengthField);
     if (key == "warmup") return parseInto(value, r.warmUp);
@@ -206,6 +213,7 @@ std::string describeFaultRule(const FaultRule& r) {
     num("msg", r.msg);
     num("state", r.state);
     num("warmup", r.warmUp);
+    for (const auto& [offset, value] : r.bytes) out << " byte." << offset << "=" << unsigned(value);
     num("pixels", r.pixels);
     num("lines", r.lines);
     if (r.pixelsAdd) out << " pixels_add=" << r.pixelsAdd;

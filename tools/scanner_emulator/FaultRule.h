@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace scanemu {
 
@@ -19,7 +21,8 @@ struct FaultRule {
     std::optional<uint32_t> lengthField;
     std::optional<uint8_t> msg;
     std::optional<uint16_t> state;
-    std::optional<uint16_t> warmUp;  // RESERVE bytes 6-7, in 10 ms
+    std::optional<uint16_t> warmUp;                   // RESERVE bytes 6-7, in 10 ms
+    std::vector<std::pair<unsigned, uint8_t>> bytes;  // raw reply bytes set last (offset, value)
 
     // SET WINDOW reply.
     std::optional<uint32_t> pixels;

@@ -79,6 +79,9 @@ void Reply::applyFault(const FaultRule& rule) {
     if (rule.status) setStatus(*rule.status);
     if (rule.startCode) bytes[0] = *rule.startCode;
     if (rule.lengthField) setLengthField(*rule.lengthField);
+    for (const auto& [offset, value] : rule.bytes) {
+        if (offset < bytes.size()) bytes[offset] = value;
+    }
 }
 
 }  // namespace scanemu

@@ -30,7 +30,8 @@ struct Reply {
     void setState(uint16_t word);
     void setLengthField(uint32_t value);
 
-    // start, status, length, msg and state of a rule; state defaults the status to CHECK_CONDITION.
+    // start, status, length, msg, state and raw bytes of a rule; state defaults the status to
+    // CHECK_CONDITION.
     void applyFault(const FaultRule& rule);
 };
 

@@ -325,6 +325,7 @@ ReplyPlan ScannerDevice::setWindow(int connection, const std::vector<uint8_t>& p
         j.compression = compression;
         j.fromFeeder = feeder;
         j.pagesPositioned = 0;
+        j.pageLimit = (m.scannerType & 0x80) ? w.pageCount : 0;
         j.pageLoaded = false;
         j.pending.reset();
     }
@@ -335,6 +336,7 @@ bool ScannerDevice::positionPage(int connection, Job& j) {
     const uint8_t source = j.window.source;
     const bool duplex = source == 0x10 || source == 0x11;
     bool back = false;
+    if (j.pageLimit != 0 && j.pagesPositioned >= j.pageLimit) return false;
     if (!j.fromFeeder) {
         if (j.pagesPositioned > 0) return false;  // one document on the glass per job
     } else if (duplex && backSidePending_) {

@@ -63,6 +63,7 @@ private:
         bool extendedWindow = false;
         bool timeoutProtocolAsked = false;
         unsigned pagesPositioned = 0;
+        unsigned pageLimit = 0;  // pages the host asked the scanner to count (0: no count)
         bool pageLoaded = false;
         bool pageDone = false;
         uint32_t nextLine = 0;

@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scanner_emulator: %s\n", error.c_str());
         return 1;
     }
-    std::printf("listening on %s:%u\n", address.c_str(), emulator.port());
+    const bool v6 = address.find(':') != std::string::npos;
+    std::printf("listening on %s%s%s:%u\n", v6 ? "[" : "", address.c_str(), v6 ? "]" : "", emulator.port());
     std::fflush(stdout);
 
     size_t printed = 0;
