@@ -10,9 +10,9 @@ namespace {
 
 using scanemu::LogEntry;
 
-bool anyViolationContains(const std::vector<std::string>& all, const std::string& part) {
+bool anyViolationContains(const std::vector<std::string>& all, const std::string& needle) {
     for (const auto& v : all) {
-        if (v.find(part) != std::string::npos) return true;
+        if (v.find(needle) != std::string::npos) return true;
     }
     return false;
 }

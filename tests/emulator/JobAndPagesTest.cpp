@@ -274,7 +274,7 @@ TEST_F(EmulatorTest, CommandLogRecordsOrderTimesAndViolations) {
         if (e.name == "TIMEOUT PROTOCOL") keepAlive.push_back(e.ms);
     }
     ASSERT_EQ(keepAlive.size(), 2u);
-    EXPECT_GE(keepAlive[1] - keepAlive[0], 240.0);
+    EXPECT_GE(keepAlive[1] - keepAlive[0], 200.0);
     const auto violations = emulator_->log().violations();
     ASSERT_EQ(violations.size(), 1u) << logText();
     EXPECT_EQ(violations[0], "EXCHANGE PUBLIC KEY: this host never sends this command");

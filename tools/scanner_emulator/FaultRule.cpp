@@ -44,11 +44,11 @@ bool parseInto(const std::string& text, std::optional<T>& out) {
 // A state word given as names joined by '|' or '+', numbers allowed among them.
 bool parseState(const std::string& text, std::optional<uint16_t>& out) {
     uint16_t word = 0;
-    std::string part;
+    std::string alternative;
     std::istringstream in(text);
     bool any = false;
-    while (std::getline(in, part, '|')) {
-        std::istringstream plus(part);
+    while (std::getline(in, alternative, '|')) {
+        std::istringstream plus(alternative);
         std::string name;
         while (std::getline(plus, name, '+')) {
             uint16_t bit;

@@ -41,6 +41,10 @@ bool isWildcard(const sockaddr* sa) {
 }  // namespace
 
 bool TcpServer::start(const std::string& address, uint16_t port, std::string& error) {
+    if (listenFd_ >= 0) {
+        error = "already listening";
+        return false;
+    }
     addrinfo hints{};
     hints.ai_family = address.find(':') == std::string::npos ? AF_INET : AF_INET6;
     hints.ai_socktype = SOCK_STREAM;
