@@ -1,0 +1,159 @@
+#include "imaging/ImageTransform.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "imaging/Inner/RasterBits.h"
+
+using ImgLib::Raster::CheckedMul;
+using ImgLib::Raster::GetBit;
+using ImgLib::Raster::kBitReverse;
+using ImgLib::Raster::PackedRowBytes;
+using ImgLib::Raster::PutBit;
+
+namespace {
+
+// Byte count of a result raster `columns` pixels wide and `rows` high; -1 for an unknown depth or a
+// count that does not fit the result type.
+long ResultBytes(uint64_t columns, uint64_t rows, unsigned bitsPerPixel) {
+    uint64_t bytes = 0;
+    bool fits = false;
+    if (bitsPerPixel == 8 || bitsPerPixel == 24)
+        fits = CheckedMul(columns, rows, bitsPerPixel / 8, bytes);
+    else if (bitsPerPixel == 1)
+        fits = CheckedMul(PackedRowBytes(columns), rows, bytes);
+    if (!fits) return -1;
+    // A raster without pixels has no bytes, whatever its other side.
+    return columns == 0 || rows == 0 ? 0 : static_cast<long>(bytes);
+}
+
+// Writes the first `bits` bits of `value` (most significant first) over the byte, keeping the rest.
+inline void MergeLeadingBits(unsigned char& byte, unsigned value, unsigned bits) {
+    const unsigned mask = (0xFFu << (8 - bits)) & 0xFFu;
+    byte = static_cast<unsigned char>((byte & ~mask) | (value & mask));
+}
+
+// A 1-bit row reversed pixel by pixel, whole bytes at a time through the bit-reversal table.
+void ReverseBitRow(const unsigned char* src, unsigned char* dst, uint64_t width) {
+    const uint64_t bytes = PackedRowBytes(width);
+    const unsigned pad = static_cast<unsigned>(bytes * 8 - width);
+    // Reversing the padded row puts the padding first; the shift by `pad` moves it back to the end.
+    auto reversed = [&](uint64_t i) -> unsigned { return i < bytes ? kBitReverse[src[bytes - 1 - i]] : 0u; };
+    const uint64_t full = width / 8;
+    if (pad == 0) {
+        for (uint64_t i = 0; i < full; ++i) dst[i] = static_cast<unsigned char>(reversed(i));
+        return;
+    }
+    unsigned current = reversed(0);
+    for (uint64_t i = 0; i < full; ++i) {
+        const unsigned next = reversed(i + 1);
+        dst[i] = static_cast<unsigned char>((current << pad) | (next >> (8 - pad)));
+        current = next;
+    }
+    MergeLeadingBits(dst[full], current << pad, static_cast<unsigned>(width % 8));
+}
+
+void CopyBitRow(const unsigned char* src, unsigned char* dst, uint64_t width) {
+    std::memcpy(dst, src, width / 8);
+    if (width % 8) MergeLeadingBits(dst[width / 8], src[width / 8], static_cast<unsigned>(width % 8));
+}
+
+template <unsigned Bytes>
+void ReversePixelRow(const unsigned char* src, unsigned char* dst, uint64_t width) {
+    const unsigned char* s = src + (width - 1) * Bytes;
+    for (uint64_t x = 0; x < width; ++x, s -= Bytes, dst += Bytes)
+        for (unsigned c = 0; c < Bytes; ++c) dst[c] = s[c];
+}
+
+void ReverseRow(const unsigned char* src, unsigned char* dst, uint64_t width, unsigned bitsPerPixel) {
+    if (bitsPerPixel == 1)
+        ReverseBitRow(src, dst, width);
+    else if (bitsPerPixel == 8)
+        ReversePixelRow<1>(src, dst, width);
+    else
+        ReversePixelRow<3>(src, dst, width);
+}
+
+uint64_t SourceRowBytes(uint64_t width, unsigned bitsPerPixel) {
+    return bitsPerPixel == 1 ? PackedRowBytes(width) : width * (bitsPerPixel / 8);
+}
+
+enum class QuarterTurn { CounterClockwise, Clockwise };
+
+void RotateQuarter(uint64_t width, uint64_t height, unsigned bitsPerPixel, const unsigned char* src,
+                   unsigned char* dst, QuarterTurn turn) {
+    // The result is `height` pixels wide and `width` rows high.
+    auto dstRow = [&](uint64_t x) { return turn == QuarterTurn::CounterClockwise ? width - 1 - x : x; };
+    auto dstColumn = [&](uint64_t y) { return turn == QuarterTurn::CounterClockwise ? y : height - 1 - y; };
+    if (bitsPerPixel == 1) {
+        const uint64_t srcStride = PackedRowBytes(width), dstStride = PackedRowBytes(height);
+        for (uint64_t y = 0; y < height; ++y) {
+            const unsigned char* row = src + y * srcStride;
+            const uint64_t column = dstColumn(y);
+            for (uint64_t x = 0; x < width; ++x) PutBit(dst + dstRow(x) * dstStride, column, GetBit(row, x));
+        }
+        return;
+    }
+    const unsigned bytes = bitsPerPixel / 8;
+    for (uint64_t y = 0; y < height; ++y) {
+        const unsigned char* s = src + y * width * bytes;
+        const uint64_t column = dstColumn(y);
+        for (uint64_t x = 0; x < width; ++x, s += bytes)
+            std::memcpy(dst + (dstRow(x) * height + column) * bytes, s, bytes);
+    }
+}
+
+}  // namespace
+
+long CImageTransform::Rotate90(unsigned long width, unsigned long height, unsigned int bitsPerPixel,
+                               const unsigned char* src, unsigned char* dst) {
+    const long bytes = ResultBytes(height, width, bitsPerPixel);
+    if (bytes > 0 && dst) RotateQuarter(width, height, bitsPerPixel, src, dst, QuarterTurn::CounterClockwise);
+    return bytes;
+}
+
+long CImageTransform::Rotate270(unsigned long width, unsigned long height, unsigned int bitsPerPixel,
+                                const unsigned char* src, unsigned char* dst) {
+    const long bytes = ResultBytes(height, width, bitsPerPixel);
+    if (bytes > 0 && dst) RotateQuarter(width, height, bitsPerPixel, src, dst, QuarterTurn::Clockwise);
+    return bytes;
+}
+
+long CImageTransform::Rotate180(unsigned long width, unsigned long height, unsigned int bitsPerPixel,
+                                const unsigned char* src, unsigned char* dst) {
+    const long bytes = ResultBytes(width, height, bitsPerPixel);
+    if (bytes > 0 && dst) {
+        const uint64_t stride = SourceRowBytes(width, bitsPerPixel);
+        for (uint64_t y = 0; y < height; ++y)
+            ReverseRow(src + y * stride, dst + (height - 1 - y) * stride, width, bitsPerPixel);
+    }
+    return bytes;
+}
+
+long CImageTransform::VerticalFlip(unsigned long width, unsigned long height, unsigned int bitsPerPixel,
+                                   const unsigned char* src, unsigned char* dst) {
+    const long bytes = ResultBytes(width, height, bitsPerPixel);
+    if (bytes > 0 && dst) {
+        const uint64_t stride = SourceRowBytes(width, bitsPerPixel);
+        for (uint64_t y = 0; y < height; ++y)
+            ReverseRow(src + y * stride, dst + y * stride, width, bitsPerPixel);
+    }
+    return bytes;
+}
+
+long CImageTransform::HorizontalFlip(unsigned long width, unsigned long height, unsigned int bitsPerPixel,
+                                     const unsigned char* src, unsigned char* dst) {
+    const long bytes = ResultBytes(width, height, bitsPerPixel);
+    if (bytes > 0 && dst) {
+        const uint64_t stride = SourceRowBytes(width, bitsPerPixel);
+        for (uint64_t y = 0; y < height; ++y) {
+            const unsigned char* s = src + y * stride;
+            unsigned char* d = dst + (height - 1 - y) * stride;
+            if (bitsPerPixel == 1)
+                CopyBitRow(s, d, width);
+            else
+                std::memcpy(d, s, stride);
+        }
+    }
+    return bytes;
+}
