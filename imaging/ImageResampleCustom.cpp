@@ -15,15 +15,16 @@ using ImgLib::Raster::PutBit;
 
 namespace {
 
-// Weights that are multiples of 2^-16 make the double formulas exact, so integers give the same bytes.
-constexpr uint32_t kOne = 65536;
+// Weights that are multiples of 1/256 make the double formulas exact (every product and sum is
+// representable), so integer arithmetic gives the same bytes faster.
+constexpr unsigned kOne = 256;
 
 // A sampling position in one dimension: the pair of source indices and the weight of the second.
 struct Tap {
     uint64_t i0;
     uint64_t i1;
     double w;
-    uint32_t fixed;  // w * 2^16 when exact
+    unsigned fixed;  // w * 256 when exact
     bool exact;
 };
 
@@ -41,38 +42,143 @@ Tap MakeTap(double f, uint64_t length) {
     t.i1 = t.i0 + 1 < length ? t.i0 + 1 : t.i0;
     const double scaled = t.w * kOne;
     t.exact = scaled == std::floor(scaled) && 1.0 - t.w == (kOne - scaled) / kOne;
-    t.fixed = t.exact ? static_cast<uint32_t>(scaled) : 0;
+    t.fixed = t.exact ? static_cast<unsigned>(scaled) : 0;
     return t;
 }
 
-// The two-tap formula of the page: second * w + first * (1 - w), truncated.
-inline unsigned char Blend(unsigned first, unsigned second, const Tap& t) {
-    if (t.exact) return static_cast<unsigned char>((second * t.fixed + first * (kOne - t.fixed)) >> 16);
-    return static_cast<unsigned char>(static_cast<unsigned>(second * t.w + first * (1.0 - t.w)));
+// The columns of one output row, laid out for the horizontal pass.
+struct ColumnTaps {
+    std::unique_ptr<Tap[]> taps;
+    // Byte offsets of both source pixels and the integer weight, when every column is exact.
+    std::unique_ptr<uint32_t[]> offsets;
+    std::unique_ptr<uint16_t[]> weights;
+    bool exact = true;
+    // Whole factor S: output pixel q * S + r reads source pixels q and q + 1 with the weight of r.
+    uint64_t period = 0;
+
+    void findPeriod(uint64_t outWidth, uint64_t srcWidth);
+
+    bool build(uint64_t outWidth, uint64_t srcWidth, double xScale, unsigned channels) {
+        taps.reset(new (std::nothrow) Tap[outWidth]);
+        if (!taps) return false;
+        for (uint64_t x = 0; x < outWidth; ++x) {
+            taps[x] = MakeTap(static_cast<double>(x) / xScale, srcWidth);
+            exact = exact && taps[x].exact;
+        }
+        exact = exact && srcWidth * channels <= UINT32_MAX;
+        if (!exact) return true;
+        offsets.reset(new (std::nothrow) uint32_t[2 * outWidth]);
+        weights.reset(new (std::nothrow) uint16_t[outWidth]);
+        if (!offsets || !weights) return false;
+        for (uint64_t x = 0; x < outWidth; ++x) {
+            offsets[2 * x] = static_cast<uint32_t>(taps[x].i0 * channels);
+            offsets[2 * x + 1] = static_cast<uint32_t>(taps[x].i1 * channels);
+            weights[x] = static_cast<uint16_t>(taps[x].fixed);
+        }
+        findPeriod(outWidth, srcWidth);
+        return true;
+    }
+};
+
+void ColumnTaps::findPeriod(uint64_t outWidth, uint64_t srcWidth) {
+    const uint64_t s = outWidth / srcWidth;
+    if (s < 2 || outWidth % srcWidth || s > kOne) return;
+    for (uint64_t x = 0; x < outWidth; ++x) {
+        const uint64_t q = x / s;
+        if (taps[x].i0 != q || taps[x].i1 != (q + 1 < srcWidth ? q + 1 : q) || weights[x] != weights[x % s])
+            return;
+    }
+    period = s;
+}
+
+// The two-tap formula: second * w + first * (1 - w), truncated.
+inline unsigned char BlendDouble(unsigned first, unsigned second, double w) {
+    return static_cast<unsigned char>(static_cast<unsigned>(second * w + first * (1.0 - w)));
+}
+
+// Each source pixel but the last gives S output pixels towards its right neighbour.
+template <unsigned Channels>
+void ScaleRowPeriodic(const unsigned char* row, const ColumnTaps& columns, uint64_t width,
+                      unsigned char* out) {
+    const uint64_t s = columns.period, sources = width / s;
+    const uint16_t* weights = columns.weights.get();
+    if (s == 2) {
+        // The common doubling: the pixel itself, then the mean with its neighbour.
+        for (uint64_t q = 0; q + 1 < sources; ++q, row += Channels, out += 2 * Channels)
+            for (unsigned c = 0; c < Channels; ++c) {
+                out[c] = row[c];
+                out[Channels + c] = static_cast<unsigned char>((row[c] + row[Channels + c]) >> 1);
+            }
+    } else {
+        for (uint64_t q = 0; q + 1 < sources; ++q, row += Channels) {
+            for (unsigned c = 0; c < Channels; ++c) *out++ = row[c];
+            for (uint64_t r = 1; r < s; ++r) {
+                const unsigned wb = weights[r], wa = kOne - wb;
+                for (unsigned c = 0; c < Channels; ++c)
+                    *out++ = static_cast<unsigned char>((row[Channels + c] * wb + row[c] * wa) >> 8);
+            }
+        }
+    }
+    // The last pixel pairs with itself.
+    for (uint64_t r = 0; r < s; ++r)
+        for (unsigned c = 0; c < Channels; ++c) *out++ = row[c];
+}
+
+template <unsigned Channels>
+void ScaleRowExact(const unsigned char* row, const ColumnTaps& columns, uint64_t width, unsigned char* out) {
+    const uint32_t* offsets = columns.offsets.get();
+    const uint16_t* weights = columns.weights.get();
+    for (uint64_t x = 0; x < width; ++x, out += Channels) {
+        const unsigned char* a = row + offsets[2 * x];
+        const unsigned char* b = row + offsets[2 * x + 1];
+        const unsigned wb = weights[x], wa = kOne - wb;
+        // Whole factors of two give only these two weights; they are worth their own branches.
+        if (wb == 0) {
+            for (unsigned c = 0; c < Channels; ++c) out[c] = a[c];
+        } else if (wb == kOne / 2) {
+            for (unsigned c = 0; c < Channels; ++c) out[c] = static_cast<unsigned char>((a[c] + b[c]) >> 1);
+        } else {
+            for (unsigned c = 0; c < Channels; ++c)
+                out[c] = static_cast<unsigned char>((b[c] * wb + a[c] * wa) >> 8);
+        }
+    }
 }
 
 // A source row scaled horizontally to the destination width.
-void ScaleRow(const unsigned char* row, const Tap* columns, uint64_t width, unsigned channels,
+void ScaleRow(const unsigned char* row, const ColumnTaps& columns, uint64_t width, unsigned channels,
               unsigned char* out) {
+    if (columns.period) {
+        if (channels == 3)
+            ScaleRowPeriodic<3>(row, columns, width, out);
+        else
+            ScaleRowPeriodic<1>(row, columns, width, out);
+        return;
+    }
+    if (columns.exact) {
+        if (channels == 3)
+            ScaleRowExact<3>(row, columns, width, out);
+        else
+            ScaleRowExact<1>(row, columns, width, out);
+        return;
+    }
     for (uint64_t x = 0; x < width; ++x, out += channels) {
-        const Tap& t = columns[x];
+        const Tap& t = columns.taps[x];
         const unsigned char* a = row + t.i0 * channels;
         const unsigned char* b = row + t.i1 * channels;
-        for (unsigned c = 0; c < channels; ++c) out[c] = Blend(a[c], b[c], t);
+        for (unsigned c = 0; c < channels; ++c) out[c] = BlendDouble(a[c], b[c], t.w);
     }
 }
 
 // Two horizontally scaled rows blended vertically.
-void BlendRows(const unsigned char* top, const unsigned char* bottom, const Tap& t, uint64_t bytes,
-               unsigned char* out) {
+RASTER_VECTORIZE void BlendRows(const unsigned char* __restrict top, const unsigned char* __restrict bottom,
+                                const Tap& t, uint64_t bytes, unsigned char* __restrict out) {
     if (t.exact) {
-        const uint32_t wb = t.fixed, wa = kOne - t.fixed;
+        const uint16_t wb = static_cast<uint16_t>(t.fixed), wa = static_cast<uint16_t>(kOne - t.fixed);
         for (uint64_t i = 0; i < bytes; ++i)
-            out[i] = static_cast<unsigned char>((bottom[i] * wb + top[i] * wa) >> 16);
+            out[i] = static_cast<unsigned char>(static_cast<uint16_t>(bottom[i] * wb + top[i] * wa) >> 8);
         return;
     }
-    for (uint64_t i = 0; i < bytes; ++i)
-        out[i] = static_cast<unsigned char>(static_cast<unsigned>(top[i] * (1.0 - t.w) + bottom[i] * t.w));
+    for (uint64_t i = 0; i < bytes; ++i) out[i] = BlendDouble(top[i], bottom[i], t.w);
 }
 
 }  // namespace
@@ -107,9 +213,8 @@ long CImageResample::ApplyCustomImpl(Depth depth, unsigned long width, unsigned 
     if (size) *size = IMAGEtagSIZE{outWidth, lines};
     if (!dst) return static_cast<long>(total);
 
-    std::unique_ptr<Tap[]> columns(new (std::nothrow) Tap[outWidth]);
-    if (!columns) return -1;
-    for (uint64_t x = 0; x < outWidth; ++x) columns[x] = MakeTap(static_cast<double>(x) / xScale, width);
+    ColumnTaps columns;
+    if (!columns.build(outWidth, width, xScale, channels)) return -1;
     const double rowStep =
         stage == fsFirst ? yScale : static_cast<double>(lines) / static_cast<double>(height);
 
@@ -119,7 +224,7 @@ long CImageResample::ApplyCustomImpl(Depth depth, unsigned long width, unsigned 
             const uint64_t row = (1.0 - r.w >= 0.5 ? r.i0 : r.i1) * width;
             unsigned char* out = dst + j * rowBytes;
             for (uint64_t x = 0; x < outWidth; ++x) {
-                const Tap& c = columns[x];
+                const Tap& c = columns.taps[x];
                 PutBit(out, x, GetBit(src, row + (1.0 - c.w >= 0.5 ? c.i0 : c.i1)));
             }
         }
@@ -135,7 +240,7 @@ long CImageResample::ApplyCustomImpl(Depth depth, unsigned long width, unsigned 
         for (int s = 0; s < 2; ++s)
             if (slotRow[s] == row) return slot[s];
         const int s = slotRow[0] == keep ? 1 : 0;
-        ScaleRow(src + row * srcRowBytes, columns.get(), outWidth, channels, slot[s]);
+        ScaleRow(src + row * srcRowBytes, columns, outWidth, channels, slot[s]);
         slotRow[s] = row;
         return slot[s];
     };

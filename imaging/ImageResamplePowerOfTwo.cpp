@@ -37,8 +37,8 @@ struct Factor {
 };
 
 // Line `j` of N between two rows of equal length, byte by byte.
-void InterpolateRows(const unsigned char* a, const unsigned char* b, unsigned char* out, uint64_t bytes,
-                     uint64_t j, Factor f) {
+RASTER_VECTORIZE void InterpolateRows(const unsigned char* a, const unsigned char* b, unsigned char* out,
+                                      uint64_t bytes, uint64_t j, Factor f) {
     if (j == 0) {
         std::memcpy(out, a, bytes);
         return;

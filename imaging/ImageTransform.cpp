@@ -41,7 +41,8 @@ void ReverseBitRow(const unsigned char* src, unsigned char* dst, uint64_t width)
     auto reversed = [&](uint64_t i) -> unsigned { return i < bytes ? kBitReverse[src[bytes - 1 - i]] : 0u; };
     const uint64_t full = width / 8;
     if (pad == 0) {
-        for (uint64_t i = 0; i < full; ++i) dst[i] = static_cast<unsigned char>(reversed(i));
+        const unsigned char* s = src + bytes;
+        for (uint64_t i = 0; i < full; ++i) dst[i] = kBitReverse[*--s];
         return;
     }
     unsigned current = reversed(0);
@@ -58,20 +59,43 @@ void CopyBitRow(const unsigned char* src, unsigned char* dst, uint64_t width) {
     if (width % 8) MergeLeadingBits(dst[width / 8], src[width / 8], static_cast<unsigned>(width % 8));
 }
 
-template <unsigned Bytes>
-void ReversePixelRow(const unsigned char* src, unsigned char* dst, uint64_t width) {
-    const unsigned char* s = src + (width - 1) * Bytes;
-    for (uint64_t x = 0; x < width; ++x, s -= Bytes, dst += Bytes)
-        for (unsigned c = 0; c < Bytes; ++c) dst[c] = s[c];
+// Grey: eight pixels at a time, their order reversed by a byte swap.
+void ReverseGreyRow(const unsigned char* src, unsigned char* dst, uint64_t width) {
+    uint64_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        uint64_t v;
+        std::memcpy(&v, src + width - x - 8, 8);
+        v = __builtin_bswap64(v);
+        std::memcpy(dst + x, &v, 8);
+    }
+    for (; x < width; ++x) dst[x] = src[width - 1 - x];
+}
+
+// Colour: one 4-byte move a pixel; its fourth byte is overwritten by the next pixel. The first and
+// the last pixel of the row are moved by bytes, so that nothing outside either row is touched.
+void ReverseColourRow(const unsigned char* src, unsigned char* dst, uint64_t width) {
+    auto copyPixel = [&](uint64_t x) {
+        const unsigned char* s = src + 3 * (width - 1 - x);
+        dst[3 * x] = s[0];
+        dst[3 * x + 1] = s[1];
+        dst[3 * x + 2] = s[2];
+    };
+    copyPixel(0);
+    for (uint64_t x = 1; x + 1 < width; ++x) {
+        uint32_t v;
+        std::memcpy(&v, src + 3 * (width - 1 - x), 4);
+        std::memcpy(dst + 3 * x, &v, 4);
+    }
+    if (width > 1) copyPixel(width - 1);
 }
 
 void ReverseRow(const unsigned char* src, unsigned char* dst, uint64_t width, unsigned bitsPerPixel) {
     if (bitsPerPixel == 1)
         ReverseBitRow(src, dst, width);
     else if (bitsPerPixel == 8)
-        ReversePixelRow<1>(src, dst, width);
+        ReverseGreyRow(src, dst, width);
     else
-        ReversePixelRow<3>(src, dst, width);
+        ReverseColourRow(src, dst, width);
 }
 
 uint64_t SourceRowBytes(uint64_t width, unsigned bitsPerPixel) {
@@ -125,7 +149,7 @@ long CImageTransform::Rotate180(unsigned long width, unsigned long height, unsig
     if (bytes > 0 && dst) {
         const uint64_t stride = SourceRowBytes(width, bitsPerPixel);
         for (uint64_t y = 0; y < height; ++y)
-            ReverseRow(src + y * stride, dst + (height - 1 - y) * stride, width, bitsPerPixel);
+            ReverseRow(src + (height - 1 - y) * stride, dst + y * stride, width, bitsPerPixel);
     }
     return bytes;
 }

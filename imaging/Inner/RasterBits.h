@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// Bulk byte loops are worth vectorising even where the build asks only for -O2.
+#define RASTER_VECTORIZE __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
+
 namespace ImgLib {
 namespace Raster {
 

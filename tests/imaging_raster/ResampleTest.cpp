@@ -96,15 +96,27 @@ TEST(Resample, ExponentVCarriesTheLastLineAcrossBands) {
     EXPECT_EQ(p.r.Apply(1, 0, 8, nullptr, fsLast, nullptr, nullptr), 0);
 }
 
-TEST(Resample, ExponentVStartsFromASingleFirstLine) {
+TEST(Resample, ExponentVContinuesFromWhateverLineItCarries) {
     PowerOfTwo p(rmExponentV, 1);
     RecordedTraceLines().clear();
     const unsigned char first[] = {10}, next[] = {30, 50};
-    unsigned char out[4];
+    unsigned char out[8];
+    // A page's first line alone produces nothing yet but is carried into the next band.
     EXPECT_EQ(p.r.Apply(1, 1, 8, first, fsFirst, out, nullptr), 0);
     EXPECT_EQ(RecordedTraceLines().size(), 5u) << "no result line for a call that produces nothing";
     EXPECT_EQ(p.r.Apply(1, 2, 8, next, fsMiddle, out, nullptr), 4);
     EXPECT_EQ(Bytes(out, out + 4), (Bytes{10, 20, 30, 40}));
+
+    // Without a carried line of the band's width (a fresh resampler, or a band of another width) the
+    // band starts the page afresh instead of reading a line that is not there.
+    const unsigned char wide[] = {0, 100, 20, 120};
+    PowerOfTwo fresh(rmExponentV, 1);
+    Band b = ApplyBand(fresh.r, 2, 2, 8, wide, fsMiddle, 8);
+    EXPECT_EQ(b.out, (Bytes{0, 100, 10, 110}));
+    Band c = ApplyBand(p.r, 2, 2, 8, wide, fsMiddle, 8);
+    EXPECT_EQ(c.out, (Bytes{0, 100, 10, 110}));
+    Band d = ApplyBand(p.r, 2, 0, 8, nullptr, fsLast, 4);
+    EXPECT_EQ(d.out, (Bytes{20, 120, 20, 120}));
 }
 
 TEST(Resample, ExponentOrderOfPassesDependsOnTheDepth) {
