@@ -219,14 +219,25 @@ long CImageResample::ApplyCustomImpl(Depth depth, unsigned long width, unsigned 
         stage == fsFirst ? yScale : static_cast<double>(lines) / static_cast<double>(height);
 
     if (depth == Depth::Bw) {
+        // Nearest pixel; ties go to the left and upper one.
+        std::unique_ptr<uint64_t[]> nearest(new (std::nothrow) uint64_t[outWidth]);
+        if (!nearest) return -1;
+        for (uint64_t x = 0; x < outWidth; ++x) {
+            const Tap& c = columns.taps[x];
+            nearest[x] = 1.0 - c.w >= 0.5 ? c.i0 : c.i1;
+        }
         for (uint64_t j = 0; j < lines; ++j) {
             const Tap r = MakeTap(static_cast<double>(j) / rowStep, height);
             const uint64_t row = (1.0 - r.w >= 0.5 ? r.i0 : r.i1) * width;
             unsigned char* out = dst + j * rowBytes;
-            for (uint64_t x = 0; x < outWidth; ++x) {
-                const Tap& c = columns.taps[x];
-                PutBit(out, x, GetBit(src, row + (1.0 - c.w >= 0.5 ? c.i0 : c.i1)));
+            uint64_t x = 0;
+            for (; x + 8 <= outWidth; x += 8) {
+                unsigned byte = 0;
+                for (unsigned b = 0; b < 8; ++b) byte = (byte << 1) | GetBit(src, row + nearest[x + b]);
+                out[x / 8] = static_cast<unsigned char>(byte);
             }
+            // The padding bits of the last byte stay as they were.
+            for (; x < outWidth; ++x) PutBit(out, x, GetBit(src, row + nearest[x]));
         }
         return static_cast<long>(total);
     }

@@ -53,23 +53,68 @@ RASTER_VECTORIZE void InterpolateRows(const unsigned char* a, const unsigned cha
     for (uint64_t i = 0; i < bytes; ++i) out[i] = Interpolate(a[i], b[i], j, f.n, f.shift);
 }
 
+template <unsigned Channels, typename Weight>
+void EnlargeRowAs(const unsigned char* src, uint64_t step, uint64_t width, unsigned char* out, Factor f) {
+    const Weight n = static_cast<Weight>(f.n);
+    if (n == 2) {
+        // The common doubling: the sample itself, then the mean with its neighbour.
+        for (uint64_t x = 0; x < width; ++x, src += step, out += 2 * Channels) {
+            const unsigned char* b = x + 1 < width ? src + step : src;
+            for (unsigned c = 0; c < Channels; ++c) {
+                out[c] = src[c];
+                out[Channels + c] = static_cast<unsigned char>((src[c] + b[c]) >> 1);
+            }
+        }
+        return;
+    }
+    for (uint64_t x = 0; x < width; ++x, src += step) {
+        const unsigned char* b = x + 1 < width ? src + step : src;
+        for (Weight j = 0; j < n; ++j, out += Channels)
+            for (unsigned c = 0; c < Channels; ++c)
+                out[c] = static_cast<unsigned char>((src[c] * (n - j) + b[c] * j) >> f.shift);
+    }
+}
+
 // One row enlarged N times horizontally. Source sample x of channel c is src[(x * step + c)]; the
 // last sample is repeated.
 void EnlargeRow(const unsigned char* src, uint64_t step, uint64_t width, unsigned channels,
                 unsigned char* out, Factor f) {
-    for (uint64_t x = 0; x < width; ++x) {
-        const unsigned char* a = src + x * step;
-        const unsigned char* b = x + 1 < width ? a + step : a;
-        unsigned char* o = out + x * f.n * channels;
-        for (uint64_t j = 0; j < f.n; ++j)
-            for (unsigned c = 0; c < channels; ++c)
-                o[j * channels + c] = Interpolate(a[c], b[c], j, f.n, f.shift);
-    }
+    // Narrow arithmetic wherever 255 * N cannot overflow it.
+    const bool narrow = f.shift <= 16;
+    if (channels == 3)
+        narrow ? EnlargeRowAs<3, uint32_t>(src, step, width, out, f)
+               : EnlargeRowAs<3, uint64_t>(src, step, width, out, f);
+    else
+        narrow ? EnlargeRowAs<1, uint32_t>(src, step, width, out, f)
+               : EnlargeRowAs<1, uint64_t>(src, step, width, out, f);
 }
 
 // A 1-bit row of `width` pixels at bit `srcBit` with every pixel repeated N times, written at `dstBit`.
+// Each bit of a byte doubled: the high and the low output byte.
+struct BitDoubling {
+    unsigned char high[256], low[256];
+    BitDoubling() {
+        for (unsigned v = 0; v < 256; ++v) {
+            unsigned wide = 0;
+            for (unsigned b = 0; b < 8; ++b) wide |= ((v >> b) & 1u) * (3u << (2 * b));
+            high[v] = static_cast<unsigned char>(wide >> 8);
+            low[v] = static_cast<unsigned char>(wide);
+        }
+    }
+};
+
 void RepeatBits(const unsigned char* src, uint64_t srcBit, uint64_t width, unsigned char* dst,
                 uint64_t dstBit, uint64_t n) {
+    if (n == 2 && srcBit % 8 == 0 && dstBit % 8 == 0 && width % 8 == 0) {
+        static const BitDoubling kDoubling;
+        const unsigned char* s = src + srcBit / 8;
+        unsigned char* d = dst + dstBit / 8;
+        for (uint64_t i = 0; i < width / 8; ++i) {
+            *d++ = kDoubling.high[s[i]];
+            *d++ = kDoubling.low[s[i]];
+        }
+        return;
+    }
     if (dstBit % 8) {
         for (uint64_t x = 0; x < width; ++x) {
             const unsigned v = GetBit(src, srcBit + x);

@@ -74,6 +74,28 @@ TEST(Resample, ExponentHInterpolatesAndTracesItsCall) {
               }));
 }
 
+TEST(Resample, ExponentHEnlargesEachLine) {
+    const struct {
+        unsigned k, bits;
+        uint64_t width;
+        Bytes in, out;
+    } cases[] = {
+        {2, 8, 2, {0, 100}, {0, 25, 50, 75, 100, 100, 100, 100}},
+        {2, 24, 2, {0, 200, 8, 100, 0, 0}, {0,   200, 8, 25,  150, 6, 50,  100, 4, 75,  50, 2,
+                                            100, 0,   0, 100, 0,   0, 100, 0,   0, 100, 0,  0}},
+        {1, 1, 8, {0xB0}, {0xCF, 0x00}},
+        {2, 1, 8, {0x81}, {0xF0, 0x00, 0x00, 0x0F}},
+        {3, 1, 8, {0x41}, {0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("k " + std::to_string(c.k) + ", " + std::to_string(c.bits) + " bits");
+        PowerOfTwo p(rmExponentH, c.k);
+        Band b = ApplyBand(p.r, c.width, 1, c.bits, c.in.data(), fsFirst, c.out.size());
+        EXPECT_EQ(b.out, c.out);
+        EXPECT_EQ(b.size.width, c.width << c.k);
+    }
+}
+
 TEST(Resample, ExponentVCarriesTheLastLineAcrossBands) {
     // N = 4, one pixel a line.
     PowerOfTwo p(rmExponentV, 2);
@@ -164,8 +186,9 @@ Bytes ResamplePage(const PageCase& c, uint64_t width, uint64_t height, const Byt
 
 TEST(Resample, PowerOfTwoPagesDoNotDependOnTheBandSplit) {
     const PageCase cases[] = {
-        {rmExponentV, 8, 1}, {rmExponentV, 24, 2}, {rmExponentV, 1, 1},  {rmExponent, 8, 1},
-        {rmExponent, 24, 1}, {rmExponent, 1, 2},   {rmExponentH, 24, 1},
+        {rmExponentV, 8, 1}, {rmExponentV, 24, 2}, {rmExponentV, 1, 1}, {rmExponent, 8, 1},
+        {rmExponent, 24, 1}, {rmExponent, 1, 2},   {rmExponent, 1, 1},  {rmExponentH, 24, 1},
+        {rmExponentH, 1, 1}, {rmExponent, 8, 2},
     };
     std::mt19937 rng(7);
     const uint64_t width = 16, height = 13;
