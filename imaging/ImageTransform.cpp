@@ -102,6 +102,29 @@ uint64_t SourceRowBytes(uint64_t width, unsigned bitsPerPixel) {
     return bitsPerPixel == 1 ? PackedRowBytes(width) : width * (bitsPerPixel / 8);
 }
 
+enum class RowOrder { Kept, Reversed };
+enum class Pixels { Kept, Mirrored };
+
+// The operations that keep the raster's shape: each result row is one source row, mirrored or not.
+long MapRows(uint64_t width, uint64_t height, unsigned bitsPerPixel, const unsigned char* src,
+             unsigned char* dst, RowOrder order, Pixels pixels) {
+    const long bytes = ResultBytes(width, height, bitsPerPixel);
+    if (bytes <= 0 || !dst) return bytes;
+    const uint64_t stride = SourceRowBytes(width, bitsPerPixel);
+    // Result rows are written front to back, which the memory system streams best.
+    for (uint64_t y = 0; y < height; ++y) {
+        const unsigned char* s = src + (order == RowOrder::Reversed ? height - 1 - y : y) * stride;
+        unsigned char* d = dst + y * stride;
+        if (pixels == Pixels::Mirrored)
+            ReverseRow(s, d, width, bitsPerPixel);
+        else if (bitsPerPixel == 1)
+            CopyBitRow(s, d, width);
+        else
+            std::memcpy(d, s, stride);
+    }
+    return bytes;
+}
+
 enum class QuarterTurn { CounterClockwise, Clockwise };
 
 void RotateQuarter(uint64_t width, uint64_t height, unsigned bitsPerPixel, const unsigned char* src,
@@ -145,39 +168,15 @@ long CImageTransform::Rotate270(unsigned long width, unsigned long height, unsig
 
 long CImageTransform::Rotate180(unsigned long width, unsigned long height, unsigned int bitsPerPixel,
                                 const unsigned char* src, unsigned char* dst) {
-    const long bytes = ResultBytes(width, height, bitsPerPixel);
-    if (bytes > 0 && dst) {
-        const uint64_t stride = SourceRowBytes(width, bitsPerPixel);
-        for (uint64_t y = 0; y < height; ++y)
-            ReverseRow(src + (height - 1 - y) * stride, dst + y * stride, width, bitsPerPixel);
-    }
-    return bytes;
+    return MapRows(width, height, bitsPerPixel, src, dst, RowOrder::Reversed, Pixels::Mirrored);
 }
 
 long CImageTransform::VerticalFlip(unsigned long width, unsigned long height, unsigned int bitsPerPixel,
                                    const unsigned char* src, unsigned char* dst) {
-    const long bytes = ResultBytes(width, height, bitsPerPixel);
-    if (bytes > 0 && dst) {
-        const uint64_t stride = SourceRowBytes(width, bitsPerPixel);
-        for (uint64_t y = 0; y < height; ++y)
-            ReverseRow(src + y * stride, dst + y * stride, width, bitsPerPixel);
-    }
-    return bytes;
+    return MapRows(width, height, bitsPerPixel, src, dst, RowOrder::Kept, Pixels::Mirrored);
 }
 
 long CImageTransform::HorizontalFlip(unsigned long width, unsigned long height, unsigned int bitsPerPixel,
                                      const unsigned char* src, unsigned char* dst) {
-    const long bytes = ResultBytes(width, height, bitsPerPixel);
-    if (bytes > 0 && dst) {
-        const uint64_t stride = SourceRowBytes(width, bitsPerPixel);
-        for (uint64_t y = 0; y < height; ++y) {
-            const unsigned char* s = src + y * stride;
-            unsigned char* d = dst + (height - 1 - y) * stride;
-            if (bitsPerPixel == 1)
-                CopyBitRow(s, d, width);
-            else
-                std::memcpy(d, s, stride);
-        }
-    }
-    return bytes;
+    return MapRows(width, height, bitsPerPixel, src, dst, RowOrder::Reversed, Pixels::Kept);
 }

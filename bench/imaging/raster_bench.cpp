@@ -88,13 +88,18 @@ void Touch(const std::vector<unsigned char>& v) {
     (void)sink;
 }
 
+// The options and the input page; an error text when either is missing or wrong.
+std::string LoadPage(const std::vector<std::string>& args, bool withScale, Options& o, bench::PnmRaster& in) {
+    std::string error = ParseOptions(args, withScale, o);
+    if (error.empty()) bench::ReadPnm(o.in, in, error);
+    return error;
+}
+
 int RunRotate180(const std::vector<std::string>& args) {
     Options o;
-    const std::string error = ParseOptions(args, false, o);
-    if (!error.empty()) return Fail(error);
     bench::PnmRaster in;
-    std::string readError;
-    if (!bench::ReadPnm(o.in, in, readError)) return Fail(readError);
+    const std::string error = LoadPage(args, false, o, in);
+    if (!error.empty()) return Fail(error);
 
     bench::PnmRaster out = in;
     std::vector<unsigned char> copy(in.data.size());
@@ -148,11 +153,9 @@ std::string MakeRequest(const Options& o, uint64_t width, tagRESAMPLEINFO& info)
 
 int RunResample(const std::vector<std::string>& args) {
     Options o;
-    const std::string error = ParseOptions(args, true, o);
-    if (!error.empty()) return Fail(error);
     bench::PnmRaster in;
-    std::string readError;
-    if (!bench::ReadPnm(o.in, in, readError)) return Fail(readError);
+    const std::string error = LoadPage(args, true, o, in);
+    if (!error.empty()) return Fail(error);
     if (in.bitsPerPixel == 1 && in.width % 8) return Fail("1-bit pages need a width that is a multiple of 8");
     tagRESAMPLEINFO info{};
     const std::string requestError = MakeRequest(o, in.width, info);
