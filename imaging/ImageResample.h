@@ -70,14 +70,7 @@ public:
     // dst[i] = ((N - i) * a + i * b) / N for i < N; returns N.
     int CopyPixels8bpp(unsigned char* dst, unsigned char a, unsigned char b);
 
-private:
-    enum class Depth { Bw, Grey, Rgb };
-    long ApplyTwoThirdsImpl(Depth depth, unsigned long width, unsigned long height, const unsigned char* src,
-                            FilterStage stage, unsigned char* dst, IMAGEtagSIZE* size);
-    long ApplyCustomImpl(Depth depth, unsigned long width, unsigned long height, const unsigned char* src,
-                         FilterStage stage, unsigned char* dst, IMAGEtagSIZE* size);
-
-public:
+    // The per-depth operations behind ApplyTwoThirds and ApplyCustom.
     long ApplyTwoThirds256(unsigned long width, unsigned long height, const unsigned char* src,
                            FilterStage stage, unsigned char* dst, IMAGEtagSIZE* size) {
         return ApplyTwoThirdsImpl(Depth::Grey, width, height, src, stage, dst, size);
@@ -106,6 +99,12 @@ public:
 private:
     CImageResample(const CImageResample&) = delete;
     CImageResample& operator=(const CImageResample&) = delete;
+
+    enum class Depth { Bw, Grey, Rgb };
+    long ApplyTwoThirdsImpl(Depth depth, unsigned long width, unsigned long height, const unsigned char* src,
+                            FilterStage stage, unsigned char* dst, IMAGEtagSIZE* size);
+    long ApplyCustomImpl(Depth depth, unsigned long width, unsigned long height, const unsigned char* src,
+                         FilterStage stage, unsigned char* dst, IMAGEtagSIZE* size);
 
     // Which power-of-two direction a call enlarges.
     enum class Enlarge { Horizontal, Vertical, Both };

@@ -192,7 +192,8 @@ long CImageResample::ApplyCustomImpl(Depth depth, unsigned long width, unsigned 
     const double in = stage == fsFirst ? static_cast<double>(height) : inSoFar + static_cast<double>(height);
     const double before = stage == fsFirst ? 0.0 : outSoFar;
     const double wanted = std::floor(in * yScale - before);
-    // Rounding may leave the running total a hair above what the page allows: no lines then.
+    // More lines than any byte count can hold are refused; rounding may leave the running total a hair
+    // above what the page allows, which gives no lines.
     if (wanted >= 9.2e18) return -1;
     const uint64_t lines = wanted > 0 ? static_cast<uint64_t>(wanted) : 0;
     const uint64_t outWidth = info->dstWidth;

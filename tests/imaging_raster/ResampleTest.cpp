@@ -280,7 +280,7 @@ TEST(Resample, CustomMatchesTheBilinearFormulasInEveryBand) {
                 out += n;
                 const double rowStep = first ? yScale : double(n) / double(lines);
                 Band b = ApplyBand(r, s.srcWidth, lines, channels * 8, src.data(), first ? fsFirst : fsMiddle,
-                                   s.dstWidth * channels * (n + 1));
+                                   s.dstWidth * channels * n);
                 EXPECT_EQ(b.size.height, n);
                 EXPECT_EQ(b.out,
                           CustomReference(src, s.srcWidth, lines, channels, s.dstWidth, n, xScale, rowStep));
