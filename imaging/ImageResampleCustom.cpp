@@ -12,6 +12,7 @@ using ImgLib::Raster::CheckedMul;
 using ImgLib::Raster::GetBit;
 using ImgLib::Raster::PackedRowBytes;
 using ImgLib::Raster::PutBit;
+using ImgLib::Raster::RepeatBits;
 
 namespace {
 
@@ -227,10 +228,18 @@ long CImageResample::ApplyCustomImpl(Depth depth, unsigned long width, unsigned 
             const Tap& c = columns.taps[x];
             nearest[x] = 1.0 - c.w >= 0.5 ? c.i0 : c.i1;
         }
+        // A whole factor S repeats every source pixel S times.
+        uint64_t repeat = outWidth % width == 0 ? outWidth / width : 0;
+        for (uint64_t x = 0; repeat && x < outWidth; ++x)
+            if (nearest[x] != x / repeat) repeat = 0;
         for (uint64_t j = 0; j < lines; ++j) {
             const Tap r = MakeTap(static_cast<double>(j) / rowStep, height);
             const uint64_t row = (1.0 - r.w >= 0.5 ? r.i0 : r.i1) * width;
             unsigned char* out = dst + j * rowBytes;
+            if (repeat) {
+                RepeatBits(src, row, width, out, 0, repeat);
+                continue;
+            }
             uint64_t x = 0;
             for (; x + 8 <= outWidth; x += 8) {
                 unsigned byte = 0;

@@ -11,6 +11,7 @@ using ImgLib::Raster::CheckedMul;
 using ImgLib::Raster::CopyBits;
 using ImgLib::Raster::GetBit;
 using ImgLib::Raster::PutBit;
+using ImgLib::Raster::RepeatBits;
 
 namespace {
 
@@ -87,54 +88,6 @@ void EnlargeRow(const unsigned char* src, uint64_t step, uint64_t width, unsigne
     else
         narrow ? EnlargeRowAs<1, uint32_t>(src, step, width, out, f)
                : EnlargeRowAs<1, uint64_t>(src, step, width, out, f);
-}
-
-// A 1-bit row of `width` pixels at bit `srcBit` with every pixel repeated N times, written at `dstBit`.
-// Each bit of a byte doubled: the high and the low output byte.
-struct BitDoubling {
-    unsigned char high[256], low[256];
-    BitDoubling() {
-        for (unsigned v = 0; v < 256; ++v) {
-            unsigned wide = 0;
-            for (unsigned b = 0; b < 8; ++b) wide |= ((v >> b) & 1u) * (3u << (2 * b));
-            high[v] = static_cast<unsigned char>(wide >> 8);
-            low[v] = static_cast<unsigned char>(wide);
-        }
-    }
-};
-
-void RepeatBits(const unsigned char* src, uint64_t srcBit, uint64_t width, unsigned char* dst,
-                uint64_t dstBit, uint64_t n) {
-    if (n == 2 && srcBit % 8 == 0 && dstBit % 8 == 0 && width % 8 == 0) {
-        static const BitDoubling kDoubling;
-        const unsigned char* s = src + srcBit / 8;
-        unsigned char* d = dst + dstBit / 8;
-        for (uint64_t i = 0; i < width / 8; ++i) {
-            *d++ = kDoubling.high[s[i]];
-            *d++ = kDoubling.low[s[i]];
-        }
-        return;
-    }
-    if (dstBit % 8) {
-        for (uint64_t x = 0; x < width; ++x) {
-            const unsigned v = GetBit(src, srcBit + x);
-            for (uint64_t r = 0; r < n; ++r) PutBit(dst, dstBit++, v);
-        }
-        return;
-    }
-    unsigned char* d = dst + dstBit / 8;
-    unsigned acc = 0, bits = 0;
-    for (uint64_t x = 0; x < width; ++x) {
-        const unsigned v = GetBit(src, srcBit + x);
-        for (uint64_t r = 0; r < n; ++r) {
-            acc = (acc << 1) | v;
-            if (++bits == 8) {
-                *d++ = static_cast<unsigned char>(acc);
-                acc = bits = 0;
-            }
-        }
-    }
-    for (unsigned b = 0; b < bits; ++b) PutBit(d, b, acc >> (bits - 1 - b));
 }
 
 // Where a line of the raster lives: whole bytes at 8 and 24 bits, a bit offset at 1 bit.

@@ -26,6 +26,11 @@ inline void PutBit(unsigned char* bits, uint64_t index, unsigned value) {
 // Copies `count` bits; both runs may start anywhere inside a byte. Bits around the target run stay.
 void CopyBits(unsigned char* dst, uint64_t dstBit, const unsigned char* src, uint64_t srcBit, uint64_t count);
 
+// A row of `width` pixels at bit `srcBit` with every pixel repeated n times, written at `dstBit`; bits
+// after the written run stay as they are.
+void RepeatBits(const unsigned char* src, uint64_t srcBit, uint64_t width, unsigned char* dst,
+                uint64_t dstBit, uint64_t n);
+
 // Byte with its bit order reversed.
 extern const unsigned char kBitReverse[256];
 

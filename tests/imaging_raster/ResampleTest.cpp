@@ -288,6 +288,46 @@ TEST(Resample, CustomMatchesTheBilinearFormulasInEveryBand) {
         }
 }
 
+TEST(Resample, CustomBwTakesTheNearestPixelInEveryBand) {
+    const uint64_t scales[][4] = {{24, 48, 8, 16}, {24, 36, 8, 12}, {24, 72, 8, 24}, {24, 20, 8, 5}};
+    std::mt19937 rng(5);
+    for (const auto& s : scales) {
+        SCOPED_TRACE(std::to_string(s[1]) + "/" + std::to_string(s[0]) + " x " + std::to_string(s[3]) + "/" +
+                     std::to_string(s[2]));
+        CImageResample r;
+        tagRESAMPLEINFO info = Request(rmCustom, s[0], s[2], s[1], s[3]);
+        r.Create(&info);
+        const double xScale = double(s[1]) / double(s[0]), yScale = double(s[3]) / double(s[2]);
+        const uint64_t outRow = (s[1] + 7) / 8;
+        double in = 0, out = 0;
+        for (uint64_t lines : {s[2], s[2] - 1, uint64_t{3}}) {
+            const bool first = in == 0;
+            const Bytes src = RandomBytes(s[0] / 8 * lines, rng);
+            in += lines;
+            const uint64_t n = static_cast<uint64_t>(std::floor(in * yScale - out));
+            out += n;
+            const double rowStep = first ? yScale : double(n) / double(lines);
+            // Ties go to the first pixel; the last line and column pair with themselves.
+            auto nearest = [](double f, uint64_t m) {
+                const uint64_t f0 = static_cast<uint64_t>(f);
+                const uint64_t f1 = f0 + 1 >= m ? f0 : f0 + 1;
+                return 1 - (f - static_cast<double>(f0)) >= 0.5 ? f0 : f1;
+            };
+            Bytes expected(n * outRow, 0xEE);
+            for (uint64_t j = 0; j < n; ++j)
+                for (uint64_t x = 0; x < s[1]; ++x) {
+                    const uint64_t bit = nearest(j / rowStep, lines) * s[0] + nearest(x / xScale, s[0]);
+                    const unsigned char mask = static_cast<unsigned char>(0x80 >> (x % 8));
+                    unsigned char& byte = expected[j * outRow + x / 8];
+                    byte = static_cast<unsigned char>((src[bit / 8] >> (7 - bit % 8)) & 1 ? byte | mask
+                                                                                          : byte & ~mask);
+                }
+            Band b = ApplyBand(r, s[0], lines, 1, src.data(), first ? fsFirst : fsMiddle, n * outRow);
+            EXPECT_EQ(b.out, expected);
+        }
+    }
+}
+
 TEST(Resample, CustomLineCountsFollowThePageWithoutDrift) {
     CImageResample r;
     tagRESAMPLEINFO info = Request(rmCustom, 4, 256, 6, 384);  // yScale 1.5
