@@ -1,6 +1,8 @@
 // Rotations and mirror images checked against netpbm's pamflip on random rasters.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,7 +43,9 @@ public:
         path_ = mkdtemp(pattern) ? pattern : "";
     }
     ~TempDir() {
-        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+        if (path_.empty()) return;
+        for (const char* name : {"/in.pnm", "/out.pnm"}) unlink((path_ + name).c_str());
+        rmdir(path_.c_str());
     }
     const std::string& path() const { return path_; }
 
@@ -64,6 +68,20 @@ bench::PnmRaster RandomRaster(uint64_t width, uint64_t height, unsigned bits, st
     return r;
 }
 
+// Runs pamflip without a shell, so that the run also works from a test under a user-mode emulator.
+bool RunPamflip(const char* option, const std::string& inPath, const std::string& outPath) {
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
+        execlp("pamflip", "pamflip", option, inPath.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 bench::PnmRaster Pamflip(const bench::PnmRaster& in, const char* option, const TempDir& dir) {
     const std::string inPath = dir.path() + "/in.pnm", outPath = dir.path() + "/out.pnm";
     bench::PnmRaster out;
@@ -71,9 +89,8 @@ bench::PnmRaster Pamflip(const bench::PnmRaster& in, const char* option, const T
         ADD_FAILURE() << "cannot write " << inPath;
         return out;
     }
-    const std::string command = std::string("pamflip ") + option + " '" + inPath + "' > '" + outPath + "'";
-    if (std::system(command.c_str()) != 0) {
-        ADD_FAILURE() << "failed: " << command;
+    if (!RunPamflip(option, inPath, outPath)) {
+        ADD_FAILURE() << "pamflip " << option << " failed";
         return out;
     }
     std::string error;
