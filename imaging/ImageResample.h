@@ -3,6 +3,10 @@
 // Apply per band with fsFirst for the page's first band, fsMiddle for the following ones and
 // optionally fsLast to flush what is carried. The power-of-two methods trace through
 // external_log_function.
+//
+// Rasters are packed: 8 bits one byte a pixel, 24 bits three bytes a pixel, 1 bit eight pixels a byte
+// with the first in the most significant bit and source rows of `width` bits (a multiple of 8). The
+// 1-bit rows that TwoThirds and Custom produce are padded to whole bytes; padding bits keep their values.
 #pragma once
 
 #include <cstdint>
@@ -25,19 +29,19 @@ enum FilterStage : int32_t {
     fsLast = 2,
 };
 
-typedef struct tagRESAMPLEINFO {
+struct tagRESAMPLEINFO {
     int32_t method;
     uint64_t srcWidth;
     uint64_t srcHeight;
     // Custom: the destination width; Exponent, ExponentH, ExponentV: the exponent k of 2^k (low 32 bits).
     uint64_t dstWidth;
     uint64_t dstHeight;
-} RESAMPLEINFO;
+};
 
-typedef struct IMAGEtagSIZE {
+struct IMAGEtagSIZE {
     uint64_t width;
     uint64_t height;
-} IMAGESIZE;
+};
 
 class CImageResample {
 public:
