@@ -96,6 +96,37 @@ TEST(Resample, ExponentHEnlargesEachLine) {
     }
 }
 
+TEST(Resample, PowerOfTwoMethodsTraceTheirCalls) {
+    const unsigned char lines[] = {1, 2, 3, 4, 5, 6};
+    PowerOfTwo v(rmExponentV, 1), both(rmExponent, 1);
+    RecordedTraceLines().clear();
+    // A size query is traced like the writing call it stands for.
+    EXPECT_EQ(v.r.Apply(2, 3, 8, lines, fsFirst, nullptr, nullptr), 8);
+    unsigned char out[32];
+    EXPECT_EQ(both.r.Apply(2, 1, 8, lines, fsFirst, out, nullptr), 0);
+    EXPECT_EQ(both.r.Apply(2, 0, 8, nullptr, fsLast, out, nullptr), 8);
+    EXPECT_EQ(RecordedTraceLines(),
+              (std::vector<std::string>{
+                  "-------------------- _CImageResample::ApplyExponentV -----------------",
+                  " sourceWidth:2\n",
+                  " sourceHeight:3\n",
+                  " sourceBitsPixel:8\n",
+                  " stage:fsFirst\n",
+                  " Result: 2 * 4 (8 bytes)\n",
+                  "-------------------- _CImageResample::ApplyExponent -----------------",
+                  " sourceWidth:2\n",
+                  " sourceHeight:1\n",
+                  " sourceBitsPixel:8\n",
+                  " stage:fsFirst\n",
+                  "-------------------- _CImageResample::ApplyExponent -----------------",
+                  " sourceWidth:2\n",
+                  " sourceHeight:0\n",
+                  " sourceBitsPixel:8\n",
+                  " stage:fsLast\n",
+                  " Result: 4 * 2 (8 bytes)\n",
+              }));
+}
+
 TEST(Resample, ExponentVCarriesTheLastLineAcrossBands) {
     // N = 4, one pixel a line.
     PowerOfTwo p(rmExponentV, 2);
