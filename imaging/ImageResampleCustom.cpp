@@ -8,11 +8,7 @@
 #include "imaging/ImageResample.h"
 #include "imaging/Inner/RasterBits.h"
 
-using ImgLib::Raster::CheckedMul;
-using ImgLib::Raster::GetBit;
-using ImgLib::Raster::PackedRowBytes;
-using ImgLib::Raster::PutBit;
-using ImgLib::Raster::RepeatBits;
+using namespace ImgLib::Raster;
 
 namespace {
 

@@ -5,11 +5,7 @@
 #include "imaging/ImageResample.h"
 #include "imaging/Inner/RasterBits.h"
 
-using ImgLib::Raster::CheckedMul;
-using ImgLib::Raster::CopyBits;
-using ImgLib::Raster::GetBit;
-using ImgLib::Raster::PackedRowBytes;
-using ImgLib::Raster::PutBit;
+using namespace ImgLib::Raster;
 
 namespace {
 
