@@ -67,6 +67,7 @@ void CJBIG::ResetState() {
     coder_ = Inner::JBIGArithDecoder();
     coder_.data = input_;
     contextsToClear_ = true;
+    stripeAfterReset_ = false;
 }
 
 // Makes the input buffer hold at least `bytes`, with the unread bytes from `keepFrom` moved to its start.
@@ -232,6 +233,7 @@ CJBIG::Markers CJBIG::ProcessMarkerSegments() {
                 decoderToInit_ = true;
                 initDecCount_ = 0;
                 rowInStripe_ = 0;
+                stripeAfterReset_ = code == kSDRST;
                 if (code == kSDRST) {
                     contextsToClear_ = true;
                     txInForce_ = txPending_ = 0;
@@ -338,8 +340,10 @@ bool CJBIG::DecodeRows() {
 
     while (rowInStripe_ < l0_ && rowsDecoded_ < RowLimit()) {
         unsigned char* const row = bitmap_ + size_t(rowsDecoded_) * bpr;
-        const unsigned char* const up = rowsDecoded_ >= 1 ? row - bpr : nullptr;
-        const unsigned char* const up2 = (!TwoLine && rowsDecoded_ >= 2) ? row - 2 * size_t(bpr) : nullptr;
+        // A stripe after SDRST is coded on its own: the rows above it read as 0, as above the image.
+        const uint32_t rowsAbove = stripeAfterReset_ ? rowInStripe_ : rowsDecoded_;
+        const unsigned char* const up = rowsAbove >= 1 ? row - bpr : nullptr;
+        const unsigned char* const up2 = (!TwoLine && rowsAbove >= 2) ? row - 2 * size_t(bpr) : nullptr;
 
         if (rowPhase_ == kRowStart) {
             if (rowInStripe_ == yAT_) txInForce_ = txPending_;
@@ -351,7 +355,7 @@ bool CJBIG::DecodeRows() {
                 }
                 lntp_ = slntp == lntp_;
                 if (!lntp_) {
-                    // A typical row repeats the row above.
+                    // A typical row repeats the row above (zeros where there is none).
                     if (up)
                         std::memcpy(row, up, bpr);
                     else

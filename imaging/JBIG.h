@@ -87,6 +87,7 @@ private:
 
     uint8_t states_[1024] = {};
     bool contextsToClear_ = true;
+    bool stripeAfterReset_ = false;  // the current stripe began after SDRST
 };
 
 }  // namespace ImgLib

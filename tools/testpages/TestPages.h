@@ -87,16 +87,17 @@ inline Bitmap DitheredPage(unsigned w, unsigned h, uint32_t seed) {
     return b;
 }
 
-// Vertical stripes repeating every `period` pixels, shifted a little every few rows, with a white
-// border: the adaptive template finds the period.
+// Rows that each repeat their own random pattern every `period` pixels, inside a white border: the row
+// above tells nothing, the pixel `period` to the left everything, so the adaptive template moves there.
 inline Bitmap PeriodicPage(unsigned w, unsigned h, unsigned period, uint32_t seed) {
     Bitmap b(w, h);
     Random r(seed);
-    std::vector<bool> pattern(period);
-    for (unsigned i = 0; i < period; ++i) pattern[i] = r.Below(3) == 0;
-    for (unsigned y = 4; y + 4 < h; ++y)
+    std::vector<bool> pattern(period ? period : 1);
+    for (unsigned y = 4; y + 4 < h; ++y) {
+        for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = r.Below(2) == 0;
         for (unsigned x = 4; x + 4 < w; ++x)
-            if (pattern[(x + y / 16) % period] != (r.Below(50) == 0)) b.Set(x, y);
+            if (pattern[x % pattern.size()]) b.Set(x, y);
+    }
     return b;
 }
 

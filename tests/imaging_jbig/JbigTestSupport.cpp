@@ -1,0 +1,130 @@
+#include "imaging_jbig/JbigTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" {
+#include <jbig.h>
+}
+
+namespace jbigtest {
+
+namespace {
+
+std::string TempPath(const char* suffix) {
+    char name[] = "/tmp/vrex_jbig_XXXXXX";
+    int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    std::string path = std::string(name) + suffix;
+    std::rename(name, path.c_str());
+    return path;
+}
+
+bool WriteAll(const std::string& path, const void* data, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+Bytes ReadAll(const std::string& path) {
+    Bytes out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return out;
+    unsigned char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+    std::fclose(f);
+    return out;
+}
+
+}  // namespace
+
+void PrintTo(const Raster& r, std::ostream* os) {
+    uint32_t hash = 2166136261u;
+    for (unsigned char b : r.bits) hash = (hash ^ b) * 16777619u;
+    *os << r.width << "x" << r.height << ", " << r.bits.size() << " bytes, hash " << std::hex << hash << std::dec;
+}
+
+Raster FromPage(const testpages::Bitmap& page) { return Raster{page.width, page.height, page.bits}; }
+
+Bytes Encode(const testpages::Bitmap& page, const std::string& options) {
+    std::string pbm = TempPath(".pbm"), jbg = TempPath(".jbg");
+    std::string text = testpages::ToPbm(page);
+    EXPECT_TRUE(WriteAll(pbm, text.data(), text.size()));
+    std::string cmd = std::string(PBMTOJBG) + " " + options + " " + pbm + " " + jbg;
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    Bytes bie = ReadAll(jbg);
+    std::remove(pbm.c_str());
+    std::remove(jbg.c_str());
+    EXPECT_GT(bie.size(), 20u) << cmd;
+    return bie;
+}
+
+Raster DecodeReference(const Bytes& bie, bool* ok) {
+    Bytes copy = bie;
+    jbg_newlen(copy.data(), copy.size());
+    jbg_dec_state s;
+    jbg_dec_init(&s);
+    size_t used = 0;
+    int rc = jbg_dec_in(&s, copy.data(), copy.size(), &used);
+    Raster r;
+    if (rc == JBG_EOK) {
+        r.width = unsigned(jbg_dec_getwidth(&s));
+        r.height = unsigned(jbg_dec_getheight(&s));
+        unsigned char* img = jbg_dec_getimage(&s, 0);
+        r.bits.assign(img, img + jbg_dec_getsize(&s));
+    }
+    jbg_dec_free(&s);
+    if (ok) *ok = rc == JBG_EOK;
+    return r;
+}
+
+Raster DecodeOurs(ImgLib::CJBIG& dec, const Bytes& bie, const ChunkSizes& chunks, bool* accepted) {
+    Raster r;
+    bool allAccepted = true;
+    dec.Init();
+    size_t pos = chunks ? std::min(bie.size(), 20 + chunks()) : bie.size();
+    allAccepted = dec.Load(bie.data(), unsigned(pos)) == 1;
+    unsigned size = 0;
+    const unsigned char* p = dec.Decode(size);
+    r.bits.insert(r.bits.end(), p, p + size);
+    while (allAccepted && pos < bie.size()) {
+        size_t n = std::min(chunks(), bie.size() - pos);
+        allAccepted = dec.Load(bie.data() + pos, unsigned(n)) == 1;
+        pos += n;
+        p = dec.Decode(size);
+        r.bits.insert(r.bits.end(), p, p + size);
+    }
+    ImgLib::tagIMAGEINFO info{};
+    if (dec.GetImageInfo(info)) {
+        r.width = info.width;
+        r.height = info.height;
+    }
+    if (accepted) *accepted = allAccepted;
+    return r;
+}
+
+Raster DecodeWhole(ImgLib::CJBIG& dec, const Bytes& bie) { return DecodeOurs(dec, bie, nullptr); }
+
+std::vector<size_t> FindMarkers(const Bytes& bie, unsigned char code) {
+    std::vector<size_t> at;
+    for (size_t i = 20; i + 1 < bie.size(); ++i) {
+        if (bie[i] != 0xFF) continue;
+        if (bie[i + 1] == code) at.push_back(i);
+        ++i;  // the byte after an ESC is never an ESC of its own
+    }
+    return at;
+}
+
+void PutBE32(Bytes& b, size_t at, uint32_t v) {
+    b[at] = uint8_t(v >> 24);
+    b[at + 1] = uint8_t(v >> 16);
+    b[at + 2] = uint8_t(v >> 8);
+    b[at + 3] = uint8_t(v);
+}
+
+}  // namespace jbigtest
