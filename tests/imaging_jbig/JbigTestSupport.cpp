@@ -52,8 +52,11 @@ void PrintTo(const Raster& r, std::ostream* os) {
 Raster FromPage(const testpages::Bitmap& page) { return Raster{page.width, page.height, page.bits}; }
 
 Bytes Encode(const testpages::Bitmap& page, const std::string& options) {
-    std::string pbm = TempPath(".pbm"), jbg = TempPath(".jbg");
-    std::string text = testpages::ToPbm(page);
+    return EncodeFile(testpages::ToPbm(page), options);
+}
+
+Bytes EncodeFile(const std::string& text, const std::string& options) {
+    std::string pbm = TempPath(".pnm"), jbg = TempPath(".jbg");
     EXPECT_TRUE(WriteAll(pbm, text.data(), text.size()));
     std::string cmd = std::string(PBMTOJBG) + " " + options + " " + pbm + " " + jbg;
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;

@@ -26,8 +26,10 @@ void PrintTo(const Raster& r, std::ostream* os);
 
 Raster FromPage(const testpages::Bitmap& page);
 
-// Encodes with `pbmtojbg <options>`; fails the current test when the encoder fails.
+// Encodes with `pbmtojbg <options>`; fails the current test when the encoder fails. The second form
+// takes a whole PBM or PGM file.
 Bytes Encode(const testpages::Bitmap& page, const std::string& options);
+Bytes EncodeFile(const std::string& netpbm, const std::string& options);
 
 // jbigkit's decoding of the whole entity (NEWLEN applied beforehand); `ok` is false when it refuses.
 Raster DecodeReference(const Bytes& bie, bool* ok = nullptr);
