@@ -50,6 +50,7 @@ const Case kCases[] = {
     {"AtMoveFarTwoLine", Kind::Periodic, 800, 260, "-q -p 64 -m 127 -s 64", 120},
     {"AtMoveNear", Kind::Periodic, 800, 260, "-q -p 8 -m 8 -s 64", 8},
     {"AtMoveFour", Kind::Periodic, 800, 260, "-q -p 8 -m 4 -s 64", 4},
+    {"AtMoveFiveTwoLine", Kind::Periodic, 800, 260, "-q -p 64 -m 127 -s 64", 5},
     {"DelayedAtMove", Kind::Periodic, 800, 260, "-q -p 8 -m 127 -c -s 50", 20},
     {"Sdrst", Kind::Periodic, 800, 260, "-q -p 8 -r -s 64 -m 127", 30},
     {"SdrstText", Kind::Text, 500, 200, "-q -p 8 -r -s 16", 0},
@@ -104,6 +105,7 @@ TEST(DifferentialInputs, ExerciseTheirMarkersAndPaths) {
     EXPECT_EQ(moves(Encode(testpages::PeriodicPage(800, 260, 120, 5), "-q -p 64 -m 127 -s 64")), V{120});
     EXPECT_EQ(moves(Encode(testpages::PeriodicPage(800, 260, 8, 5), "-q -p 8 -m 8 -s 64")), V{8});
     EXPECT_EQ(moves(Encode(testpages::PeriodicPage(800, 260, 4, 5), "-q -p 8 -m 4 -s 64")), V{4});
+    EXPECT_EQ(moves(Encode(testpages::PeriodicPage(800, 260, 5, 5), "-q -p 64 -m 127 -s 64")), V{5});
 
     Bytes dither = Encode(testpages::DitheredPage(333, 150, 340), "-q -p 8 -s 32");
     EXPECT_FALSE(FindMarkers(dither, 0x00).empty()) << "no stuffed 0xFF";
@@ -113,6 +115,11 @@ TEST(DifferentialInputs, ExerciseTheirMarkersAndPaths) {
     EXPECT_EQ(vlength[19] & 0x20, 0x20) << "VLENGTH";
     EXPECT_EQ(FindMarkers(vlength, 0x05).size(), 1u);
     EXPECT_FALSE(FindMarkers(Encode(testpages::TextPage(500, 200, 7, 24), "-q -p 8 -r -s 16"), 0x03).empty());
+    Bytes empty = Encode(testpages::TextPage(100, 50, 100 * 31 + 50, 24), "-q -p 8 -C ''");
+    std::vector<size_t> comments = FindMarkers(empty, 0x07);
+    ASSERT_EQ(comments.size(), 1u);
+    EXPECT_EQ(empty[comments[0] + 5] | empty[comments[0] + 4] | empty[comments[0] + 3] | empty[comments[0] + 2], 0)
+        << "a comment of length 0";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct Raster {
     unsigned width = 0, height = 0;
     Bytes bits;
     bool operator==(const Raster& o) const { return width == o.width && height == o.height && bits == o.bits; }
+    bool operator!=(const Raster& o) const { return !(*this == o); }
 };
 
 // Size and a hash, so that a failure shows where two rasters part without dumping them.
