@@ -378,7 +378,28 @@ bool CJBIG::DecodeRows() {
             uint32_t out = writeOffset_;
             const uint32_t tx = uint32_t(txInForce_);
             bool rowEnded = false;
+            // A byte whose pixels all have the all-white context (no black pixel in the template
+            // around it) and decode as that context's MPS 0 without renormalisation is written in one step.
+            const uint32_t histMask = (TwoLine ? 0x0Fu : 0x03u) | (tx > 32 ? 0 : tx == 32 ? ~0u : (1u << tx) - 1);
+            constexpr uint32_t kAboveMask = TwoLine ? 0x7FFC0 : 0x3FFC0, kAbove2Mask = TwoLine ? 0 : 0x1FF80;
             for (;;) {
+                while ((x & 7) == 0 && tx <= 32 && xd - x >= 8 && (hist & histMask) == 0 &&
+                       (w1 & kAboveMask) == 0 && (w2 & kAbove2Mask) == 0 && states[0] < 0x80 &&
+                       dec.TakeMpsRun(states[0], 8)) {
+                    hist <<= 8;
+                    w1 <<= 8;
+                    w2 <<= 8;
+                    x += 8;
+                    bitmap_[out++] = 0;
+                    if (xd - x >= 9) {
+                        if (up) w1 |= up[(x >> 3) + 1];
+                        if (up2) w2 |= up2[(x >> 3) + 1];
+                    }
+                }
+                if (x == xd) {
+                    rowEnded = true;
+                    break;
+                }
                 unsigned cx = TwoLine ? (hist & 0x0F) | ((w1 >> 9) & 0x3F0)
                                       : (hist & 0x03) | ((w1 >> 11) & 0x7C) | ((w2 >> 7) & 0x380);
                 if (tx) {

@@ -83,17 +83,16 @@ bool DecodeReference(std::vector<unsigned char>& bie, size_t chunk, Raster* out)
     return ok;
 }
 
-template <class F>
-double MedianMs(unsigned repeat, F run) {
-    std::vector<double> ms;
-    for (unsigned i = 0; i < repeat; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        run();
-        auto t1 = std::chrono::steady_clock::now();
-        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
+double Median(std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     return ms.size() % 2 ? ms[ms.size() / 2] : (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
+}
+
+template <class F>
+double TimeMs(F run) {
+    auto t0 = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 bool WritePbm(const std::string& path, const Raster& r) {
@@ -153,8 +152,13 @@ int RunJbig(const std::vector<std::string>& args) {
         std::fprintf(stderr, "jbig: the decoded image differs from libjbig's\n");
         return 1;
     }
-    double oursMs = MedianMs(unsigned(repeat), [&] { DecodeOurs(dec, bie, chunk, nullptr); });
-    double refMs = MedianMs(unsigned(repeat), [&] { DecodeReference(refBie, chunk, nullptr); });
+    // Taken in turns, so that a change of the machine's load hits both alike.
+    std::vector<double> oursRuns, refRuns;
+    for (unsigned long i = 0; i < repeat; ++i) {
+        oursRuns.push_back(TimeMs([&] { DecodeOurs(dec, bie, chunk, nullptr); }));
+        refRuns.push_back(TimeMs([&] { DecodeReference(refBie, chunk, nullptr); }));
+    }
+    double oursMs = Median(oursRuns), refMs = Median(refRuns);
     std::printf("ours_ms=%.3f ref_ms=%.3f ratio=%.3f\n", oursMs, refMs, refMs / oursMs);
     return 0;
 }

@@ -95,9 +95,18 @@ struct JBIGArithDecoder {
         return int(mps);
     }
 
+    // The same as `n` calls of ArithDecode with this state when each of them would give the MPS without
+    // a renormalisation; false (and nothing changed) when they would not.
+    bool TakeMpsRun(uint8_t st, uint32_t n) {
+        uint32_t lszRun = JBIGProbabilityTable::lsz[st & 0x7F] * n;
+        if (CT == 0 || A < lszRun + 0x8000 || A - lszRun <= (C >> 16)) return false;
+        A -= lszRun;
+        return true;
+    }
+
     // DECODE: the pixel (0 or 1), or 2 when the data ran out before anything was decided. The
     // renormalisation after a decision may stay unfinished; the next call completes it.
-    int ArithDecode(uint8_t& st) {
+    __attribute__((always_inline)) int ArithDecode(uint8_t& st) {
         if ((A < 0x8000 || CT == 0) && !RENORMD()) return 2;
         uint32_t lsz = JBIGProbabilityTable::lsz[st & 0x7F];
         A -= lsz;
