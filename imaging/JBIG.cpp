@@ -32,6 +32,12 @@ void WriteBE32(unsigned char* p, uint32_t v) {
     p[3] = uint8_t(v);
 }
 
+// The pixels of the current row that a byte's adaptive pixels come from (offsets up to 32 only).
+uint32_t AdaptivePixelsMask(uint32_t tx) {
+    if (tx > 32) return 0;
+    return tx == 32 ? ~0u : (1u << tx) - 1;
+}
+
 struct FileCloser {
     FILE* f;
     ~FileCloser() { std::fclose(f); }
@@ -39,14 +45,18 @@ struct FileCloser {
 
 }  // namespace
 
-CJBIG::CJBIG(unsigned int defaultHeight) : defaultHeight_(defaultHeight) { ResetState(); }
+CJBIG::CJBIG(unsigned int defaultHeight) : defaultHeight_(defaultHeight) {
+    ResetState();
+}
 
 CJBIG::~CJBIG() {
     delete[] input_;
     delete[] bitmap_;
 }
 
-void CJBIG::Init() { ResetState(); }
+void CJBIG::Init() {
+    ResetState();
+}
 
 void CJBIG::ResetState() {
     std::memset(bih_, 0, sizeof bih_);
@@ -327,13 +337,83 @@ bool CJBIG::CheckNEWLENMarker(uint32_t p) {
     }
 }
 
+// The pixels of a row from x on, until the row ends (true) or the data runs out (false). The template
+// pixels come from the history of the row and from windows on the rows above that slide along with x.
+template <bool TwoLine>
+bool CJBIG::DecodePixels(Inner::JBIGArithDecoder& dec, unsigned char* row, const unsigned char* up,
+                         const unsigned char* up2) {
+    const uint32_t xd = xd_;
+    const unsigned lastShift = 8 * bytesPerRow_ - xd;
+    constexpr unsigned kAtShift = TwoLine ? 4 : 2;
+    uint8_t* const states = states_;
+    uint32_t x = x_, hist = history_, w1 = above_, w2 = above2_;
+    uint32_t out = writeOffset_;
+    const uint32_t tx = uint32_t(txInForce_);
+    bool rowEnded = false;
+    // A byte whose pixels all have the all-white context (no black pixel in the template
+    // around it) and decode as that context's MPS 0 without renormalisation is written in one step.
+    const uint32_t histMask = (TwoLine ? 0x0Fu : 0x03u) | AdaptivePixelsMask(tx);
+    constexpr uint32_t kAboveMask = TwoLine ? 0x7FFC0 : 0x3FFC0, kAbove2Mask = TwoLine ? 0 : 0x1FF80;
+    for (;;) {
+        while ((x & 7) == 0 && tx <= 32 && xd - x >= 8 && (hist & histMask) == 0 && (w1 & kAboveMask) == 0 &&
+               (w2 & kAbove2Mask) == 0 && states[0] < 0x80 && dec.TakeMpsRun(states[0], 8)) {
+            hist <<= 8;
+            w1 <<= 8;
+            w2 <<= 8;
+            x += 8;
+            bitmap_[out++] = 0;
+            if (xd - x >= 9) {
+                if (up) w1 |= up[(x >> 3) + 1];
+                if (up2) w2 |= up2[(x >> 3) + 1];
+            }
+        }
+        if (x == xd) {
+            rowEnded = true;
+            break;
+        }
+        unsigned cx = TwoLine ? (hist & 0x0F) | ((w1 >> 9) & 0x3F0)
+                              : (hist & 0x03) | ((w1 >> 11) & 0x7C) | ((w2 >> 7) & 0x380);
+        if (tx) {
+            unsigned at;
+            if (tx <= 32)
+                at = (hist >> (tx - 1)) & 1;
+            else
+                at = x >= tx ? (row[(x - tx) >> 3] >> (7 - ((x - tx) & 7))) & 1 : 0;
+            cx = (cx & ~(1u << kAtShift)) | (at << kAtShift);
+        }
+        int pix = dec.ArithDecode(states[cx]);
+        if (pix == 2) break;
+        hist = (hist << 1) | uint32_t(pix);
+        w1 <<= 1;
+        w2 <<= 1;
+        ++x;
+        if ((x & 7) == 0 || x == xd) {
+            if (x == xd) {
+                // The row's pixels stand from the most significant bit; spare bits are 0.
+                bitmap_[out++] = uint8_t(hist << lastShift);
+                rowEnded = true;
+                break;
+            }
+            bitmap_[out++] = uint8_t(hist);
+            if (xd - x >= 9) {
+                if (up) w1 |= up[(x >> 3) + 1];
+                if (up2) w2 |= up2[(x >> 3) + 1];
+            }
+        }
+    }
+    x_ = x;
+    history_ = hist;
+    above_ = w1;
+    above2_ = w2;
+    writeOffset_ = out;
+    return rowEnded;
+}
+
 template <bool TwoLine>
 bool CJBIG::DecodeRows() {
-    const uint32_t xd = xd_, bpr = bytesPerRow_;
+    const uint32_t bpr = bytesPerRow_;
     const bool tpbon = (options_ & kTPBON) != 0;
-    const unsigned lastShift = 8 * bpr - xd;
     constexpr unsigned kSlntpContext = TwoLine ? 0x195 : 0x0E5;
-    constexpr unsigned kAtShift = TwoLine ? 4 : 2;
     uint8_t* const states = states_;
     Inner::JBIGArithDecoder dec = coder_;
     bool finished = true;
@@ -374,68 +454,7 @@ bool CJBIG::DecodeRows() {
         }
 
         if (rowPhase_ == kRowPixels) {
-            uint32_t x = x_, hist = history_, w1 = above_, w2 = above2_;
-            uint32_t out = writeOffset_;
-            const uint32_t tx = uint32_t(txInForce_);
-            bool rowEnded = false;
-            // A byte whose pixels all have the all-white context (no black pixel in the template
-            // around it) and decode as that context's MPS 0 without renormalisation is written in one step.
-            const uint32_t histMask = (TwoLine ? 0x0Fu : 0x03u) | (tx > 32 ? 0 : tx == 32 ? ~0u : (1u << tx) - 1);
-            constexpr uint32_t kAboveMask = TwoLine ? 0x7FFC0 : 0x3FFC0, kAbove2Mask = TwoLine ? 0 : 0x1FF80;
-            for (;;) {
-                while ((x & 7) == 0 && tx <= 32 && xd - x >= 8 && (hist & histMask) == 0 &&
-                       (w1 & kAboveMask) == 0 && (w2 & kAbove2Mask) == 0 && states[0] < 0x80 &&
-                       dec.TakeMpsRun(states[0], 8)) {
-                    hist <<= 8;
-                    w1 <<= 8;
-                    w2 <<= 8;
-                    x += 8;
-                    bitmap_[out++] = 0;
-                    if (xd - x >= 9) {
-                        if (up) w1 |= up[(x >> 3) + 1];
-                        if (up2) w2 |= up2[(x >> 3) + 1];
-                    }
-                }
-                if (x == xd) {
-                    rowEnded = true;
-                    break;
-                }
-                unsigned cx = TwoLine ? (hist & 0x0F) | ((w1 >> 9) & 0x3F0)
-                                      : (hist & 0x03) | ((w1 >> 11) & 0x7C) | ((w2 >> 7) & 0x380);
-                if (tx) {
-                    unsigned at;
-                    if (tx <= 32)
-                        at = (hist >> (tx - 1)) & 1;
-                    else
-                        at = x >= tx ? (row[(x - tx) >> 3] >> (7 - ((x - tx) & 7))) & 1 : 0;
-                    cx = (cx & ~(1u << kAtShift)) | (at << kAtShift);
-                }
-                int pix = dec.ArithDecode(states[cx]);
-                if (pix == 2) break;
-                hist = (hist << 1) | uint32_t(pix);
-                w1 <<= 1;
-                w2 <<= 1;
-                ++x;
-                if ((x & 7) == 0 || x == xd) {
-                    if (x == xd) {
-                        // The row's pixels stand from the most significant bit; spare bits are 0.
-                        bitmap_[out++] = uint8_t(hist << lastShift);
-                        rowEnded = true;
-                        break;
-                    }
-                    bitmap_[out++] = uint8_t(hist);
-                    if (xd - x >= 9) {
-                        if (up) w1 |= up[(x >> 3) + 1];
-                        if (up2) w2 |= up2[(x >> 3) + 1];
-                    }
-                }
-            }
-            x_ = x;
-            history_ = hist;
-            above_ = w1;
-            above2_ = w2;
-            writeOffset_ = out;
-            if (!rowEnded) {
+            if (!DecodePixels<TwoLine>(dec, row, up, up2)) {
                 finished = false;
                 break;
             }

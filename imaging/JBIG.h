@@ -52,6 +52,9 @@ private:
     bool DecodeStripe();
     template <bool TwoLine>
     bool DecodeRows();
+    template <bool TwoLine>
+    bool DecodePixels(Inner::JBIGArithDecoder& dec, unsigned char* row, const unsigned char* up,
+                      const unsigned char* up2);
     bool CheckNEWLENMarker(uint32_t start);
     bool StripeUnderWay() const { return !decoderToInit_ || initDecCount_ != 0; }
     uint32_t RowLimit() const { return rows_ < yd_ ? rows_ : yd_; }

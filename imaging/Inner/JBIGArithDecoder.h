@@ -80,7 +80,8 @@ struct JBIGArithDecoder {
             return int(mps);
         }
         A = lsz;
-        st = uint8_t(((mps ^ (JBIGProbabilityTable::nmpsSwtch[idx] & 1)) << 7) | JBIGProbabilityTable::nlps[idx]);
+        st = uint8_t(((mps ^ (JBIGProbabilityTable::nmpsSwtch[idx] & 1)) << 7) |
+                     JBIGProbabilityTable::nlps[idx]);
         return int(mps ^ 1);
     }
 
@@ -88,7 +89,8 @@ struct JBIGArithDecoder {
         unsigned idx = st & 0x7F;
         unsigned mps = st >> 7;
         if (A < lsz) {
-            st = uint8_t(((mps ^ (JBIGProbabilityTable::nmpsSwtch[idx] & 1)) << 7) | JBIGProbabilityTable::nlps[idx]);
+            st = uint8_t(((mps ^ (JBIGProbabilityTable::nmpsSwtch[idx] & 1)) << 7) |
+                         JBIGProbabilityTable::nlps[idx]);
             return int(mps ^ 1);
         }
         st = uint8_t((mps << 7) | (JBIGProbabilityTable::nmpsSwtch[idx] >> 1));

@@ -55,14 +55,17 @@ const Case kCases[] = {
     {"Sdrst", Kind::Periodic, 800, 260, "-q -p 8 -r -s 64 -m 127", 30},
     {"SdrstText", Kind::Text, 500, 200, "-q -p 8 -r -s 16", 0},
     {"SdrstTwoLine", Kind::Dither, 100, 90, "-q -p 72 -r -s 10", 0},
-    {"Comment", Kind::Text, 900, 200, "-q -p 8 -C 'line-art block with a comment long enough to span chunks'", 0},
+    {"Comment", Kind::Text, 900, 200, "-q -p 8 -C 'line-art block with a comment long enough to span chunks'",
+     0},
     {"EmptyComment", Kind::Text, 100, 50, "-q -p 8 -C ''", 0},
     {"VariableLength", Kind::Text, 600, 130, "-q -p 8 -s 16 -Y 4294967295", 0},
     {"VariableLengthTwoLine", Kind::Dither, 64, 100, "-q -p 64 -s 12 -Y 4294967295", 0},
     {"VariableLengthStripeEnd", Kind::Text, 200, 96, "-q -p 8 -s 16 -Y 4294967295", 0},
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name << " (" << c.options << ")"; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name << " (" << c.options << ")";
+}
 
 class Differential : public ::testing::TestWithParam<Case> {};
 
@@ -91,7 +94,9 @@ TEST_P(Differential, WholeAndChunkedEqualThePageAndJbigkit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jbigkit, Differential, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The cases above reach the paths they are named for: guards against a quiet change of the encoder.
 TEST(DifferentialInputs, ExerciseTheirMarkersAndPaths) {
@@ -118,7 +123,8 @@ TEST(DifferentialInputs, ExerciseTheirMarkersAndPaths) {
     Bytes empty = Encode(testpages::TextPage(100, 50, 100 * 31 + 50, 24), "-q -p 8 -C ''");
     std::vector<size_t> comments = FindMarkers(empty, 0x07);
     ASSERT_EQ(comments.size(), 1u);
-    EXPECT_EQ(empty[comments[0] + 5] | empty[comments[0] + 4] | empty[comments[0] + 3] | empty[comments[0] + 2], 0)
+    EXPECT_EQ(
+        empty[comments[0] + 5] | empty[comments[0] + 4] | empty[comments[0] + 3] | empty[comments[0] + 2], 0)
         << "a comment of length 0";
 }
 

@@ -26,7 +26,9 @@ struct HeaderEdit {
     std::vector<unsigned char> bytes;
 };
 
-void PrintTo(const HeaderEdit& e, std::ostream* os) { *os << e.name; }
+void PrintTo(const HeaderEdit& e, std::ostream* os) {
+    *os << e.name;
+}
 
 class RefusedHeader : public ::testing::TestWithParam<HeaderEdit> {};
 

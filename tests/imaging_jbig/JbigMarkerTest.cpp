@@ -99,7 +99,7 @@ TEST(AtMove, IgnoredMovesLeaveTheDefaultPixel) {
         int mx;  // the header's largest offset, -1 to keep
     };
     const Move moves[] = {
-        {"-q -p 64 -m 127 -s 64", 3, -1},    // two-line template: below 5
+        {"-q -p 64 -m 127 -s 64", 3, -1},     // two-line template: below 5
         {"-q -p 64 -m 127 -s 64", 0xFF, -1},  // negative
         {"-q -p 8 -m 127 -s 64", 2, -1},      // three-line template: below 3
         {"-q -p 8 -m 127 -s 64", 120, 100},   // beyond the header's largest offset

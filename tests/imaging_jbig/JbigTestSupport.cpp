@@ -46,10 +46,13 @@ Bytes ReadAll(const std::string& path) {
 void PrintTo(const Raster& r, std::ostream* os) {
     uint32_t hash = 2166136261u;
     for (unsigned char b : r.bits) hash = (hash ^ b) * 16777619u;
-    *os << r.width << "x" << r.height << ", " << r.bits.size() << " bytes, hash " << std::hex << hash << std::dec;
+    *os << r.width << "x" << r.height << ", " << r.bits.size() << " bytes, hash " << std::hex << hash
+        << std::dec;
 }
 
-Raster FromPage(const testpages::Bitmap& page) { return Raster{page.width, page.height, page.bits}; }
+Raster FromPage(const testpages::Bitmap& page) {
+    return Raster{page.width, page.height, page.bits};
+}
 
 Bytes Encode(const testpages::Bitmap& page, const std::string& options) {
     return EncodeFile(testpages::ToPbm(page), options);
@@ -111,7 +114,9 @@ Raster DecodeOurs(ImgLib::CJBIG& dec, const Bytes& bie, const ChunkSizes& chunks
     return r;
 }
 
-Raster DecodeWhole(ImgLib::CJBIG& dec, const Bytes& bie) { return DecodeOurs(dec, bie, nullptr); }
+Raster DecodeWhole(ImgLib::CJBIG& dec, const Bytes& bie) {
+    return DecodeOurs(dec, bie, nullptr);
+}
 
 std::vector<size_t> FindMarkers(const Bytes& bie, unsigned char code) {
     std::vector<size_t> at;

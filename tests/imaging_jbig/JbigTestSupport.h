@@ -18,7 +18,9 @@ using Bytes = std::vector<unsigned char>;
 struct Raster {
     unsigned width = 0, height = 0;
     Bytes bits;
-    bool operator==(const Raster& o) const { return width == o.width && height == o.height && bits == o.bits; }
+    bool operator==(const Raster& o) const {
+        return width == o.width && height == o.height && bits == o.bits;
+    }
     bool operator!=(const Raster& o) const { return !(*this == o); }
 };
 

@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string kind = argv[1];
-    unsigned w = unsigned(std::strtoul(argv[2], nullptr, 10)), h = unsigned(std::strtoul(argv[3], nullptr, 10));
+    unsigned w = unsigned(std::strtoul(argv[2], nullptr, 10)),
+             h = unsigned(std::strtoul(argv[3], nullptr, 10));
     uint32_t seed = uint32_t(std::strtoul(argv[4], nullptr, 10));
     if (w == 0 || h == 0) return 2;
     testpages::Bitmap page = kind == "text"       ? testpages::TextPage(w, h, seed)
