@@ -340,12 +340,15 @@ bool CJBIG::CheckNEWLENMarker(uint32_t p) {
 // The pixels of a row from x on, until the row ends (true) or the data runs out (false). The template
 // pixels come from the history of the row and from windows on the rows above that slide along with x.
 template <bool TwoLine>
-bool CJBIG::DecodePixels(Inner::JBIGArithDecoder& dec, unsigned char* row, const unsigned char* up,
+bool CJBIG::DecodePixels(Inner::JBIGArithDecoder& coder, unsigned char* row, const unsigned char* up,
                          const unsigned char* up2) {
+    // A copy that no store into the bitmap or the context states can alias: it stays in registers.
+    Inner::JBIGArithDecoder dec = coder;
     const uint32_t xd = xd_;
     const unsigned lastShift = 8 * bytesPerRow_ - xd;
     constexpr unsigned kAtShift = TwoLine ? 4 : 2;
     uint8_t* const states = states_;
+    unsigned char* const bitmap = bitmap_;
     uint32_t x = x_, hist = history_, w1 = above_, w2 = above2_;
     uint32_t out = writeOffset_;
     const uint32_t tx = uint32_t(txInForce_);
@@ -361,7 +364,7 @@ bool CJBIG::DecodePixels(Inner::JBIGArithDecoder& dec, unsigned char* row, const
             w1 <<= 8;
             w2 <<= 8;
             x += 8;
-            bitmap_[out++] = 0;
+            bitmap[out++] = 0;
             if (xd - x >= 9) {
                 if (up) w1 |= up[(x >> 3) + 1];
                 if (up2) w2 |= up2[(x >> 3) + 1];
@@ -390,11 +393,11 @@ bool CJBIG::DecodePixels(Inner::JBIGArithDecoder& dec, unsigned char* row, const
         if ((x & 7) == 0 || x == xd) {
             if (x == xd) {
                 // The row's pixels stand from the most significant bit; spare bits are 0.
-                bitmap_[out++] = uint8_t(hist << lastShift);
+                bitmap[out++] = uint8_t(hist << lastShift);
                 rowEnded = true;
                 break;
             }
-            bitmap_[out++] = uint8_t(hist);
+            bitmap[out++] = uint8_t(hist);
             if (xd - x >= 9) {
                 if (up) w1 |= up[(x >> 3) + 1];
                 if (up2) w2 |= up2[(x >> 3) + 1];
@@ -406,6 +409,7 @@ bool CJBIG::DecodePixels(Inner::JBIGArithDecoder& dec, unsigned char* row, const
     above_ = w1;
     above2_ = w2;
     writeOffset_ = out;
+    coder = dec;
     return rowEnded;
 }
 

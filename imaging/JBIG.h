@@ -53,7 +53,7 @@ private:
     template <bool TwoLine>
     bool DecodeRows();
     template <bool TwoLine>
-    bool DecodePixels(Inner::JBIGArithDecoder& dec, unsigned char* row, const unsigned char* up,
+    bool DecodePixels(Inner::JBIGArithDecoder& coder, unsigned char* row, const unsigned char* up,
                       const unsigned char* up2);
     bool CheckNEWLENMarker(uint32_t start);
     bool StripeUnderWay() const { return !decoderToInit_ || initDecCount_ != 0; }

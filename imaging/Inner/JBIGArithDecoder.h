@@ -28,7 +28,7 @@ struct JBIGArithDecoder {
 
     // BYTEIN. Fails at the end of the input and on an ESC that is the input's last byte (the ESC
     // stays unread so that the next chunk completes it). A marker feeds zeros without moving on.
-    bool ByteIn() {
+    __attribute__((always_inline)) bool ByteIn() {
         if (pos >= count) return false;
         unsigned char b = data[pos];
         if (b != kJBIGEsc) {
@@ -46,7 +46,7 @@ struct JBIGArithDecoder {
     }
 
     // Resumable: a failed byte read leaves the registers as they stand and the next call goes on.
-    bool RENORMD() {
+    __attribute__((always_inline)) bool RENORMD() {
         while (A < 0x8000) {
             if (CT == 0 && !ByteIn()) return false;
             A <<= 1;
