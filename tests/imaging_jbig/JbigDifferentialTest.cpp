@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "imaging_jbig/JbigTestSupport.h"
+#include "imaging_jbig/JbigReference.h"
 
 using namespace jbigtest;
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <random>
 
-#include "imaging_jbig/JbigTestSupport.h"
+#include "imaging_jbig/JbigReference.h"
 
 using namespace jbigtest;
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "imaging_jbig/JbigTestSupport.h"
+#include "imaging_jbig/JbigReference.h"
 
 using namespace jbigtest;
 

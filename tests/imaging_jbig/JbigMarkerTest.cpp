@@ -2,7 +2,7 @@
 // adaptive pixel that must be ignored, and images of unknown height that outgrow the first bitmap.
 #include <gtest/gtest.h>
 
-#include "imaging_jbig/JbigTestSupport.h"
+#include "imaging_jbig/JbigReference.h"
 
 using namespace jbigtest;
 

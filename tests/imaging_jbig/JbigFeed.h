@@ -1,11 +1,9 @@
-// Helpers of the JBIG1 decoder tests: jbigkit as the reference encoder (pbmtojbg) and decoder
-// (jbg_dec_in), and feeding our decoder whole or in chunks.
+// Feeding our JBIG1 decoder whole or in chunks, and the rasters the tests compare.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <ostream>
-#include <string>
 #include <vector>
 
 #include "imaging/JBIG.h"
@@ -28,14 +26,6 @@ struct Raster {
 void PrintTo(const Raster& r, std::ostream* os);
 
 Raster FromPage(const testpages::Bitmap& page);
-
-// Encodes with `pbmtojbg <options>`; fails the current test when the encoder fails. The second form
-// takes a whole PBM or PGM file.
-Bytes Encode(const testpages::Bitmap& page, const std::string& options);
-Bytes EncodeFile(const std::string& netpbm, const std::string& options);
-
-// jbigkit's decoding of the whole entity (NEWLEN applied beforehand); `ok` is false when it refuses.
-Raster DecodeReference(const Bytes& bie, bool* ok = nullptr);
 
 // Chunk sizes after the first Load (which carries the header and the first chunk).
 using ChunkSizes = std::function<size_t()>;
