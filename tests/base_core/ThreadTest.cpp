@@ -168,7 +168,8 @@ TEST(Thread, LongSleepIsCutShortBySignal) {
     thread.join();
     sigaction(SIGUSR1, &previous, nullptr);
     ASSERT_TRUE(sleep.done);
-    EXPECT_GE(sleep.sleptMs, 200);
+    // The first signal comes 200 ms after the start; the thread may have begun its sleep a little later.
+    EXPECT_GE(sleep.sleptMs, 150);
 }
 
 }  // namespace
