@@ -167,8 +167,8 @@ TEST_P(StreamSocketTest, PartialSendsReportTheCountAndKeepTheBytesInOrder) {
     const int peer = ConnectPair(listener, socket);
     ASSERT_GE(peer, 0);
     ASSERT_EQ(SNetRes::SUCCESS, socket.setSockOpt(SOL_SOCKET, SO_SNDBUF, 4096));
-    ASSERT_EQ(SNetRes::SUCCESS, socket.setBlocking(false));
-    EXPECT_NE(0, fcntl(socket.descriptor(), F_GETFL) & O_NONBLOCK);
+    // The socket stays blocking: a send must still come back once the peer's window is full.
+    ASSERT_EQ(0, fcntl(socket.descriptor(), F_GETFL) & O_NONBLOCK);
 
     std::vector<unsigned char> data(8 << 20);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 7 + (i >> 9));
@@ -309,6 +309,18 @@ TEST(SocketLifecycle, OwnershipOfTheDescriptor) {
         owner.attach(other);
     }
     EXPECT_FALSE(IsOpenDescriptor(other));
+}
+
+TEST(SocketLifecycle, BlockingModeBothWays) {
+    SStreamSocket socket;
+    ASSERT_EQ(SNetRes::SUCCESS, socket.open(SNet::IPv4));
+    ASSERT_EQ(SNetRes::SUCCESS, socket.setBlocking(false));
+    EXPECT_NE(0, fcntl(socket.descriptor(), F_GETFL) & O_NONBLOCK);
+    ASSERT_EQ(SNetRes::SUCCESS, socket.setBlocking(true));
+    EXPECT_EQ(0, fcntl(socket.descriptor(), F_GETFL) & O_NONBLOCK);
+    ASSERT_EQ(SNetRes::SUCCESS, socket.setNonBlockAlternate(true));
+    EXPECT_NE(0, fcntl(socket.descriptor(), F_GETFL) & O_NONBLOCK);
+    EXPECT_EQ(-1, SetNonBlockingAlternative(-1, true));
 }
 
 TEST(SocketLifecycle, ClosedSocketsRefuseEverything) {

@@ -19,11 +19,13 @@ namespace {
 const char kFile[] = "Cmn/NetSDK/SSocket";
 
 // A signal that arrives during a transfer that has moved nothing yet does not end it.
+// MSG_NOSIGNAL: a broken connection reports EPIPE even where SIGPIPE is not ignored. MSG_DONTWAIT: the
+// send takes what fits now, so that a peer that stops reading cannot hold a blocking socket's send
+// past the time-out of the wait before it.
 ssize_t SendOnce(int descriptor, const void* data, uint32_t length) {
     ssize_t result;
     do {
-        // MSG_NOSIGNAL: a send on a broken connection reports EPIPE even where SIGPIPE is not ignored.
-        result = ::send(descriptor, data, length, MSG_NOSIGNAL);
+        result = ::send(descriptor, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
     } while (result < 0 && errno == EINTR);
     return result;
 }
