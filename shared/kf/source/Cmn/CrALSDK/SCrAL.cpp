@@ -7,13 +7,19 @@ namespace {
 uint32_t s_counter = 0;
 }  // namespace
 
-bool SCrAL::IsEnabled() { return false; }
+bool SCrAL::IsEnabled() {
+    return false;
+}
 
-bool SCrAL::DoInitialize() { return true; }
+bool SCrAL::DoInitialize() {
+    return true;
+}
 
 void SCrAL::DoDeinitialize() {}
 
-uint32_t& SCrAL::DoGetCounter() { return s_counter; }
+uint32_t& SCrAL::DoGetCounter() {
+    return s_counter;
+}
 
 }  // namespace CrALSDK
 }  // namespace KestrinFramework

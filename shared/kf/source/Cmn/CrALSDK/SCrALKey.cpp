@@ -5,9 +5,13 @@ namespace CrALSDK {
 
 SCrALKey::SCrALKey() {}
 
-SCrALKey::~SCrALKey() { close(); }
+SCrALKey::~SCrALKey() {
+    close();
+}
 
-bool SCrALKey::isOpened() const { return static_cast<bool>(m_key); }
+bool SCrALKey::isOpened() const {
+    return static_cast<bool>(m_key);
+}
 
 void SCrALKey::close() {
     if (!isOpened()) return;
@@ -24,13 +28,21 @@ void SCrALKey::reset(const SSharedPtr<Inner::SCrALSessionInstance>& session,
 }
 
 // The sizes of the disabled layer: nothing is ever wrapped, encrypted or decrypted with them.
-unsigned int SCrALKey::getWrappedKeySize() const { return 1; }
+unsigned int SCrALKey::getWrappedKeySize() const {
+    return 1;
+}
 
-unsigned int SCrALKey::getEncryptedDataSize(unsigned int) const { return 1; }
+unsigned int SCrALKey::getEncryptedDataSize(unsigned int) const {
+    return 1;
+}
 
-unsigned int SCrALKey::getDecryptedDataSize(unsigned int) const { return 1; }
+unsigned int SCrALKey::getDecryptedDataSize(unsigned int) const {
+    return 1;
+}
 
-SCrALRes::E SCrALKey::wrap(void*, unsigned int&) { return unsupportedWhenOpen(); }
+SCrALRes::E SCrALKey::wrap(void*, unsigned int&) {
+    return unsupportedWhenOpen();
+}
 
 SCrALRes::E SCrALKey::symmetricEncrypt(const void*, unsigned int, void*, unsigned int&) {
     return unsupportedWhenOpen();

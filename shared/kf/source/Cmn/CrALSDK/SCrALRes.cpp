@@ -5,11 +5,16 @@ namespace CrALSDK {
 
 const char* SCrALRes::toString(E result) {
     switch (result) {
-        case SUCCESS: return "SUCCESS";
-        case UNKNOWN: return "UNKNOWN";
-        case MISUSE: return "MISUSE";
-        case NOT_SUPPORTED: return "NOT_SUPPORTED";
-        case INVALID_PARAMETER: return "INVALID_PARAMETER";
+        case SUCCESS:
+            return "SUCCESS";
+        case UNKNOWN:
+            return "UNKNOWN";
+        case MISUSE:
+            return "MISUSE";
+        case NOT_SUPPORTED:
+            return "NOT_SUPPORTED";
+        case INVALID_PARAMETER:
+            return "INVALID_PARAMETER";
     }
     return "UNDEFINED";
 }
