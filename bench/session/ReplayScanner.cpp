@@ -26,18 +26,23 @@ bool SendAll(int fd, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-ReplayScanner::ReplayScanner(const scanemu::EmulatorConfig& config)
-    : m_device(config, m_log), m_listener(socket(AF_INET, SOCK_STREAM, 0)), m_port(0) {
+int ListenOnLoopback(uint16_t& port) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in at = {};
     at.sin_family = AF_INET;
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(at);
-    if (bind(m_listener, reinterpret_cast<sockaddr*>(&at), sizeof(at)) != 0 || listen(m_listener, 4) != 0 ||
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
+    if (bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof(at)) != 0 || listen(listener, 4) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
         std::perror("listener");
         std::exit(2);
     }
-    m_port = ntohs(at.sin_port);
+    port = ntohs(at.sin_port);
+    return listener;
+}
+
+ReplayScanner::ReplayScanner(const scanemu::EmulatorConfig& config)
+    : m_device(config, m_log), m_listener(ListenOnLoopback(m_port)) {
     m_thread = std::thread([this] { serve(); });
 }
 

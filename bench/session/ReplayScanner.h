@@ -12,6 +12,9 @@
 #include "tools/scanner_emulator/EmulatorConfig.h"
 #include "tools/scanner_emulator/ScannerDevice.h"
 
+// A listening TCP socket on 127.0.0.1 with a free port; exits the program when there is none.
+int ListenOnLoopback(uint16_t& port);
+
 class ReplayScanner {
 public:
     explicit ReplayScanner(const scanemu::EmulatorConfig& config);
@@ -39,7 +42,7 @@ private:
     std::atomic<bool> m_replay{false};
     std::atomic<bool> m_diverged{false};
     std::atomic<bool> m_stop{false};
+    uint16_t m_port;  // before the listener, which sets it
     int m_listener;
-    uint16_t m_port;
     std::thread m_thread;
 };

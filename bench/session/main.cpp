@@ -96,16 +96,12 @@ SessionRun RunSession(uint16_t port, KSRPParamImageComposition::E composition) {
 
 // The block bytes through loopback TCP into a plain recv loop; seconds for all of them.
 double TransportCeiling(const std::vector<std::vector<uint8_t>>& blocks) {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    uint16_t port = 0;
+    const int listener = ListenOnLoopback(port);
     sockaddr_in at = {};
     at.sin_family = AF_INET;
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(at);
-    if (bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof(at)) != 0 || listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
-        std::perror("listener");
-        std::exit(2);
-    }
+    at.sin_port = htons(port);
     uint64_t total = 0;
     for (const auto& b : blocks) total += b.size();
     std::thread sender([&] {
