@@ -405,12 +405,15 @@ void EmulatedPrinter::submit(UMockdevIoctlData* urbData, UMockdevIoctlClient* cl
             if (m_outHandler) m_outHandler(out);
         }
         m_reapable.push_back(u);
-    } else if (m_inStalled) {
-        u.status = -EPIPE;
-        m_reapable.push_back(u);
     } else {
-        m_pendingIn.push_back(u);
-        serveInLocked();
+        record(Format("IN %u", static_cast<unsigned>(urb->buffer_length)));
+        if (m_inStalled) {
+            u.status = -EPIPE;
+            m_reapable.push_back(u);
+        } else {
+            m_pendingIn.push_back(u);
+            serveInLocked();
+        }
     }
     Complete(client, 0, 0);
 }

@@ -83,7 +83,8 @@ public:
     // ---- What happened ------------------------------------------------------------------------
     Bytes receivedOut();
     std::vector<ControlRequest> controlRequests();
-    // "CLAIM 0", "RELEASE 0", "DISCONNECT 0", "CONNECT 0", "CLEAR_HALT 0x81", "RESET", "SETCONFIG 1"
+    // "CLAIM 0", "RELEASE 0", "DISCONNECT 0", "CONNECT 0", "CLEAR_HALT 0x81", "RESET", "SETCONFIG 1",
+    // "CONTROL c1 99" (request type and request), "IN 1024" (a bulk IN transfer asked for 1024 bytes)
     std::vector<std::string> events();
     void clearRecords();
     // The usblp node's other end, raw; -1 without a node.
