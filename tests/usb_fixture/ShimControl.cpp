@@ -36,6 +36,10 @@ void ShimLimitWrites(const char* path, size_t limit) {
     Find<void (*)(const char*, size_t)>("usblp_shim_limit_writes")(path, limit);
 }
 
+void ShimStallWrites(const char* path, bool stalled) {
+    Find<void (*)(const char*, int)>("usblp_shim_stall_writes")(path, stalled ? 1 : 0);
+}
+
 void ShimReset() {
     Find<void (*)()>("usblp_shim_reset")();
 }

@@ -13,6 +13,8 @@ void ShimAddPrinter(const char* path, unsigned bus, unsigned address, unsigned v
 void ShimDenyOpen(const char* path, int error);
 // Each later write to the node takes at most `limit` bytes (0: no limit).
 void ShimLimitWrites(const char* path, size_t limit);
+// Writes to the node take nothing and return 0 while stalled.
+void ShimStallWrites(const char* path, bool stalled);
 void ShimReset();
 
 }  // namespace UsbFixture

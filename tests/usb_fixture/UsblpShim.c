@@ -27,6 +27,7 @@ struct node {
     unsigned char id[MAX_ID];
     size_t idLength;
     size_t writeLimit; /* 0: unlimited */
+    int writesStalled; /* writes take nothing */
 };
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
@@ -97,6 +98,13 @@ void usblp_shim_limit_writes(const char* path, size_t limit) {
     pthread_mutex_lock(&lock);
     struct node* n = findNode(path);
     if (n != NULL) n->writeLimit = limit;
+    pthread_mutex_unlock(&lock);
+}
+
+void usblp_shim_stall_writes(const char* path, int stalled) {
+    pthread_mutex_lock(&lock);
+    struct node* n = findNode(path);
+    if (n != NULL) n->writesStalled = stalled;
     pthread_mutex_unlock(&lock);
 }
 
@@ -190,7 +198,9 @@ ssize_t write(int fd, const void* data, size_t size) {
     pthread_mutex_lock(&lock);
     const int n = nodeOfFd(fd);
     if (n >= 0 && nodes[n].writeLimit != 0 && size > nodes[n].writeLimit) size = nodes[n].writeLimit;
+    const int stalled = n >= 0 && nodes[n].writesStalled;
     pthread_mutex_unlock(&lock);
+    if (stalled) return 0;
     ssize_t (*next)(int, const void*, size_t) =
         (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
     return next(fd, data, size);

@@ -58,4 +58,18 @@ TEST_F(UsblpNodeTest, OpensTheNodeOfOneDeviceByBusAddressAndIdentifiers) {
     EXPECT_FALSE(refused.isOpened());
 }
 
+TEST_F(UsblpNodeTest, AWriteThatMakesNoProgressEndsWithItsTimeOut) {
+    addNode(2, "/dev/usb/lp0");
+    SUSBLPDevice node;
+    ASSERT_EQ(node.open(TKFString<char>("/dev/usb/lp0")), SUSBRes::SUCCESS);
+    UsbFixture::ShimStallWrites("/dev/usb/lp0", true);
+    uint32_t transferred = 9;
+    EXPECT_EQ(node.write("0123456789", 10, 100, transferred), SUSBRes::TIMEOUT);
+    EXPECT_EQ(transferred, 0u);
+    UsbFixture::ShimStallWrites("/dev/usb/lp0", false);
+    UsbFixture::ShimLimitWrites("/dev/usb/lp0", 4);
+    EXPECT_EQ(node.write("0123456789", 10, 100, transferred), SUSBRes::SUCCESS);
+    EXPECT_EQ(transferred, 10u);
+}
+
 }  // namespace
