@@ -2,11 +2,9 @@
 // in-process usbdevfs ioctl handler, so that the real libusb drives it; optionally a usblp node.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
