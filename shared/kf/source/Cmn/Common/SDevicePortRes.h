@@ -5,7 +5,8 @@ namespace Common {
 
 // The result of a device port operation. CORRUPTED means the link is lost.
 struct SDevicePortRes {
-    enum E {
+    // Fixed to int, so a value outside the table is still a valid value of the type.
+    enum E : int {
         SUCCESS = 0,
         UNKNOWN = 1,
         MISUSE = 2,

@@ -241,7 +241,8 @@ SDeviceRes::E SDeviceImpl::runTries(Transfer& transfer, bool retry, const SElaps
     const uint32_t retries = retry ? m_errorRetryCount : 0;
     uint32_t retriesLeft = retries;
     SDevicePortRes::E last = SDevicePortRes::SUCCESS;
-    uint32_t reported = std::min(wholeTimeout, clock.elapsed());
+    // Replaced by every try; only a transfer with nothing to move reports this one.
+    uint32_t reported = transfer.finished() ? std::min(wholeTimeout, clock.elapsed()) : 0;
 
     while (!transfer.finished()) {
         transfer.logTry();
