@@ -34,7 +34,8 @@ public:
         at.sin_family = AF_INET;
         at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof(at);
-        if (bind(m_listener, reinterpret_cast<sockaddr*>(&at), sizeof(at)) != 0 || listen(m_listener, 4) != 0 ||
+        if (bind(m_listener, reinterpret_cast<sockaddr*>(&at), sizeof(at)) != 0 ||
+            listen(m_listener, 4) != 0 ||
             getsockname(m_listener, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
             std::perror("listener");
             std::exit(2);
@@ -113,7 +114,8 @@ double DeviceRun(uint16_t port, std::vector<unsigned char>& buffer) {
     uint64_t total = 0;
     while (total < kBytesPerRun) {
         uint32_t done = 0;
-        if (device.read(buffer.data(), kPortion, done, true) != Common::SDeviceRes::SUCCESS || done != kPortion) {
+        if (device.read(buffer.data(), kPortion, done, true) != Common::SDeviceRes::SUCCESS ||
+            done != kPortion) {
             std::fprintf(stderr, "device read failed\n");
             std::exit(2);
         }

@@ -12,7 +12,9 @@ using KestrinFramework::NetSDK::SNet;
 
 namespace {
 
-std::wstring Widen(const char* text) { return std::wstring(text, text + std::strlen(text)); }
+std::wstring Widen(const char* text) {
+    return std::wstring(text, text + std::strlen(text));
+}
 
 struct V4Case {
     const char* text;
@@ -69,7 +71,8 @@ TEST(AddressText, Ipv4StrictAndClassicGrammars) {
             in_addr narrowOut, wideOut;
             narrowOut.s_addr = wideOut.s_addr = 0xA5A5A5A5u;
             EXPECT_EQ(expected, SNet::inet_pton4(strict != 0, c.text, narrowOut)) << "strict " << strict;
-            EXPECT_EQ(expected, SNet::inet_pton4(strict != 0, wide.c_str(), wideOut)) << "wide, strict " << strict;
+            EXPECT_EQ(expected, SNet::inet_pton4(strict != 0, wide.c_str(), wideOut))
+                << "wide, strict " << strict;
             if (expected) {
                 char text[INET_ADDRSTRLEN];
                 EXPECT_STREQ(c.value, inet_ntop(AF_INET, &narrowOut, text, sizeof(text)));
