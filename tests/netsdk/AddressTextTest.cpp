@@ -154,6 +154,37 @@ TEST(AddressText, Ipv6Grammar) {
     }
 }
 
+bool HasLeadingZeroPart(const char* text) {
+    for (const char* p = text; *p != 0; ++p)
+        if (*p == '0' && (p == text || p[-1] == '.') && p[1] != 0 && p[1] != '.') return true;
+    return false;
+}
+
+// glibc's inet_pton reads the same texts, except that it refuses groups of more than four digits and,
+// for IPv4, leading zeros and trailing white space.
+TEST(AddressText, ParsersAgreeWithInetPton) {
+    for (const V6Case& c : kV6Cases) {
+        if (std::strstr(c.text, "00000") != nullptr || std::strstr(c.text, "10000") != nullptr) continue;
+        SCOPED_TRACE(c.text);
+        in6_addr ours, theirs;
+        const bool accepted = SNet::inet_pton6(c.text, ours);
+        ASSERT_EQ(accepted, inet_pton(AF_INET6, c.text, &theirs) == 1);
+        if (accepted) {
+            EXPECT_EQ(0, std::memcmp(&ours, &theirs, sizeof(ours)));
+        }
+    }
+    for (const V4Case& c : kV4Cases) {
+        if (HasLeadingZeroPart(c.text) || std::strpbrk(c.text, " \t") != nullptr) continue;
+        SCOPED_TRACE(c.text);
+        in_addr ours, theirs;
+        const bool accepted = SNet::inet_pton4(true, c.text, ours);
+        ASSERT_EQ(accepted, inet_pton(AF_INET, c.text, &theirs) == 1);
+        if (accepted) {
+            EXPECT_EQ(ours.s_addr, theirs.s_addr);
+        }
+    }
+}
+
 in6_addr Groups(std::initializer_list<unsigned> groups) {
     in6_addr address = {};
     int i = 0;
