@@ -73,14 +73,7 @@ KSRPRes::E KSRPProtocol::reserve() {
         if (state & S::BUSY) m_lastResult = KSRPRes::BUSY;
         return false;
     });
-    if (end == LOOP_CANCELED) {
-        KSRP_TRACE("reserve", "WARNING: RESERVE canceled by callback [CANCEL]");
-    } else if (succeeded) {
-        KSRP_TRACE("reserve", "SUCCESS: RESERVE");
-        m_lastResult = KSRPRes::SUCCESS;
-    } else if (end == LOOP_WINDOW_ENDED) {
-        KSRP_TRACE("reserve", "ERROR: RESERVE [%ts]", KSRPRes::toString(m_lastResult));
-    }
+    finishLoop(end, succeeded, "RESERVE", "reserve", true);
     return m_lastResult;
 }
 
@@ -103,27 +96,11 @@ KSRPRes::E KSRPProtocol::objectPos() {
             return true;
         }
         if (reply.status() == KSRPStatusCode::GOOD || (state & S::READY)) return succeeded = true;
-        uint16_t bit = FirstStateBit(state, {S::NO_DOCUMENT, S::DOCUMENT_JAM, S::COVER_OPEN, S::LOCKED, S::INVALID_AREA});
-        if (bit == 0) {
-            if (state & (S::WARMING_UP | S::BUSY)) {
-                m_lastResult = KSRPRes::BUSY;
-                return false;
-            }
-            bit = FirstStateBit(state, {S::BANKNOTE, S::EXCEEDED_ACCOUNT_QUOTA});
-            if (bit == 0) return false;
-        }
-        m_lastResult = ResultOfStateBit(bit);
+        if (!StopOnPageState(state, m_lastResult)) return false;
         KSRP_TRACE("objectPos", "ERROR: OBJECT POSITION [%ts]", KSRPRes::toString(m_lastResult));
         return true;
     });
-    if (end == LOOP_CANCELED) {
-        KSRP_TRACE("objectPos", "WARNING: OBJECT POSITION canceled by callback [CANCEL]");
-    } else if (succeeded) {
-        KSRP_TRACE("objectPos", "SUCCESS: OBJECT POSITION");
-        m_lastResult = KSRPRes::SUCCESS;
-    } else if (end == LOOP_WINDOW_ENDED) {
-        KSRP_TRACE("objectPos", "ERROR: OBJECT POSITION [%ts]", KSRPRes::toString(m_lastResult));
-    }
+    finishLoop(end, succeeded, "OBJECT POSITION", "objectPos", true);
     return m_lastResult;
 }
 
@@ -178,24 +155,12 @@ KSRPRes::E KSRPProtocol::read(KSRPReadResponse& reply) {
             m_lastResult = KSRPRes::SUCCESS;
             return true;
         }
-        uint16_t bit = FirstStateBit(state, {S::NO_DOCUMENT, S::DOCUMENT_JAM, S::COVER_OPEN, S::LOCKED, S::INVALID_AREA});
-        if (bit == 0) {
-            if (state & (S::WARMING_UP | S::BUSY)) {
-                m_lastResult = KSRPRes::BUSY;
-                return false;
-            }
-            bit = FirstStateBit(state, {S::BANKNOTE, S::EXCEEDED_ACCOUNT_QUOTA});
-            if (bit == 0) return false;
-        }
-        m_lastResult = ResultOfStateBit(bit);
+        if (!StopOnPageState(state, m_lastResult)) return false;
         KSRP_TRACE("read", "ERROR: READ [%ts]", KSRPRes::toString(m_lastResult));
         return true;
     });
-    if (end == LOOP_CANCELED) {
-        KSRP_TRACE("read", "WARNING: READ canceled by callback [CANCEL]");
-    } else if (end == LOOP_WINDOW_ENDED) {
-        KSRP_TRACE("read", "ERROR: READ [%ts]", KSRPRes::toString(m_lastResult));
-    }
+    // READ logs its success inside the pass, with the block header.
+    finishLoop(end, false, "READ", "read", true);
     return m_lastResult;
 }
 

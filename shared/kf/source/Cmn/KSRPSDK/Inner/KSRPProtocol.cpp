@@ -45,6 +45,34 @@ KSRPRes::E ResultOfStateBit(uint16_t bit) {
     }
 }
 
+namespace {
+
+typedef KSRPScannerState S;
+
+bool StopOrWait(uint16_t state, uint16_t stopBit, KSRPRes::E& result) {
+    if (stopBit != 0) {
+        result = ResultOfStateBit(stopBit);
+        return true;
+    }
+    if (state & (S::WARMING_UP | S::BUSY)) result = KSRPRes::BUSY;
+    return false;
+}
+
+}  // namespace
+
+bool StopOnPageState(uint16_t state, KSRPRes::E& result) {
+    uint16_t bit = FirstStateBit(state, {S::NO_DOCUMENT, S::DOCUMENT_JAM, S::COVER_OPEN, S::LOCKED, S::INVALID_AREA});
+    // Warming up or busy is waited out before banknotes and quotas count.
+    if (bit == 0 && !(state & (S::WARMING_UP | S::BUSY))) bit = FirstStateBit(state, {S::BANKNOTE, S::EXCEEDED_ACCOUNT_QUOTA});
+    return StopOrWait(state, bit, result);
+}
+
+bool StopOnWindowState(uint16_t state, KSRPRes::E& result) {
+    const uint16_t bit = FirstStateBit(state, {S::NO_DOCUMENT, S::DOCUMENT_JAM, S::COVER_OPEN, S::LOCKED,
+                                               S::INVALID_AREA, S::EXCEEDED_ACCOUNT_QUOTA});
+    return StopOrWait(state, bit, result);
+}
+
 KSRPProtocol::KSRPProtocol(Common::SDevice& device, Common::ISCallback& callback)
     : m_cmdTimeout(5000),
       m_cmdWaitTimeout(30000),
@@ -158,6 +186,18 @@ KSRPRes::E KSRPProtocol::executeCommandWithoutCycle(const KSRPCommand& cmd, KSRP
     checkHeader(reply, false, "executeCommandWithoutCycle");
     if (reply.status() == KSRPStatusCode::SCANNER_IN_USE) m_lastResult = KSRPRes::BUSY;
     return m_lastResult;
+}
+
+void KSRPProtocol::finishLoop(LoopEnd end, bool succeeded, const char* name, const char* function,
+                              bool windowEndMessage) {
+    if (end == LOOP_CANCELED) {
+        KSRP_TRACE(function, "WARNING: %ts canceled by callback [CANCEL]", name);
+    } else if (succeeded) {
+        KSRP_TRACE(function, "SUCCESS: %ts", name);
+        m_lastResult = KSRPRes::SUCCESS;
+    } else if (end == LOOP_WINDOW_ENDED && windowEndMessage) {
+        KSRP_TRACE(function, "ERROR: %ts [%ts]", name, KSRPRes::toString(m_lastResult));
+    }
 }
 
 void KSRPProtocol::logExecuteFailure(KSRPRes::E result, const char* name, const char* function,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "Cmn/Base/SElapser.h"
 #include "Cmn/Common/ISCallback.h"
@@ -88,6 +89,12 @@ private:
     // callback refuses (lastResult CANCEL) or the window passes. Defined in KSRPCommandLoop.h.
     template <class Pass>
     LoopEnd commandLoop(uint32_t waitTimeout, uint32_t retryDelay, Pass pass);
+    // The closing lines of a command loop: the cancel warning, the success (which sets the result) or
+    // the error of a window that passed.
+    void finishLoop(LoopEnd end, bool succeeded, const char* name, const char* function, bool windowEndMessage);
+    // One pass of EXCHANGE PUBLIC KEY or USER AUTHENTICATION, which differ in their order of state bits.
+    bool authenticationPass(const KSRPCommand& cmd, KSRPResponse& reply, const char* name, const char* function,
+                            std::initializer_list<uint16_t> order, bool& succeeded);
     // The failure of executeCommand inside a command: logged as the command says, left as the result.
     void logExecuteFailure(KSRPRes::E result, const char* name, const char* function, bool cancelWarning);
 

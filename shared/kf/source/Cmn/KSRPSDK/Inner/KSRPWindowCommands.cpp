@@ -128,14 +128,7 @@ KSRPRes::E KSRPProtocol::setParameters(const KSRPSetWndCommand& cmd, KSRPSetWndR
                 return true;
             }
             if (reply.status() == KSRPStatusCode::GOOD || (state & S::READY)) return succeeded = true;
-            const uint16_t bit = FirstStateBit(state, {S::NO_DOCUMENT, S::DOCUMENT_JAM, S::COVER_OPEN, S::LOCKED,
-                                                       S::INVALID_AREA, S::EXCEEDED_ACCOUNT_QUOTA});
-            if (bit != 0) {
-                m_lastResult = ResultOfStateBit(bit);
-                return true;
-            }
-            if (state & (S::WARMING_UP | S::BUSY)) m_lastResult = KSRPRes::BUSY;
-            return false;
+            return StopOnWindowState(state, m_lastResult);
         }
         if (msg == KSRPMsgCode::NO_CODE) return succeeded = true;
         if (msg != KSRPMsgCode::PARAMS && msg != KSRPMsgCode::PARAMS_PREVIEW) {
@@ -233,21 +226,9 @@ KSRPRes::E KSRPProtocol::extendedSetParameters(const KSRPExtendedSetWndCommand& 
             return true;
         }
         if (reply.status() == KSRPStatusCode::GOOD || (state & S::READY)) return succeeded = true;
-        const uint16_t bit = FirstStateBit(state, {S::NO_DOCUMENT, S::DOCUMENT_JAM, S::COVER_OPEN, S::LOCKED,
-                                                   S::INVALID_AREA, S::EXCEEDED_ACCOUNT_QUOTA});
-        if (bit != 0) {
-            m_lastResult = ResultOfStateBit(bit);
-            return true;
-        }
-        if (state & (S::WARMING_UP | S::BUSY)) m_lastResult = KSRPRes::BUSY;
-        return false;
+        return StopOnWindowState(state, m_lastResult);
     });
-    if (end == LOOP_CANCELED) {
-        KSRP_TRACE("extendedSetParameters", "WARNING: SET EXTENDED WINDOW PARAMETERS canceled by callback [CANCEL]");
-    } else if (succeeded) {
-        KSRP_TRACE("extendedSetParameters", "SUCCESS: SET EXTENDED WINDOW PARAMETERS");
-        m_lastResult = KSRPRes::SUCCESS;
-    }
+    finishLoop(end, succeeded, "SET EXTENDED WINDOW PARAMETERS", "extendedSetParameters", false);
     return m_lastResult;
 }
 
