@@ -223,6 +223,43 @@ TEST_F(EmulatorFaultTest, BusyWindowsRunOut) {
     EXPECT_LT(ms.count(), 4 * kWindowMs + 1000);
 }
 
+TEST_F(EmulatorCommandsTest, SecondConnectionFindsTheScannerInUse) {
+    ASSERT_EQ(protocol.reserve(), KSRPRes::SUCCESS);
+    SDevice other;
+    ASSERT_EQ(other.open(info), SDeviceRes::SUCCESS);
+    KestrinFramework::KSRPSDK::Inner::KSRPProtocol otherProtocol(other, callback);
+    EXPECT_EQ(otherProtocol.reserve(), KSRPRes::BUSY);
+    EXPECT_TRUE(logged("ERROR: RESERVE [BUSY]"));
+    // Given up by the first, the scanner can be taken by the second.
+    EXPECT_EQ(protocol.release(), KSRPRes::SUCCESS);
+    EXPECT_EQ(otherProtocol.reserve(), KSRPRes::SUCCESS);
+    other.close();
+}
+
+TEST_F(EmulatorFaultTest, CheckStartEventFailures) {
+    const std::vector<FaultCase> cases = {
+        {"* state=NO_DOCUMENT", KSRPRes::NO_DOCUMENT, 1},
+        {"* state=BUSY|EXCEEDED_ACCOUNT_QUOTA", KSRPRes::EXCEEDED_ACCOUNT_QUOTA, 1},
+        {"* state=BUSY", KSRPRes::BUSY, 1},
+        {"* state=BANKNOTE", KSRPRes::PROTOCOL_ERROR, 1},
+        {"* state=0", KSRPRes::PROTOCOL_ERROR, 1},
+        {"* status=GOOD msg=INFO", KSRPRes::PROTOCOL_ERROR, 1},
+        {"* status=CHECK_CONDITION msg=INFO", KSRPRes::SUCCESS, 1},
+        {"* status=CANCEL", KSRPRes::CANCEL, 1},
+        {"* length=248", KSRPRes::UNKNOWN_ERROR, 1},
+    };
+    KSRPCheckStartEventCommand cmd;
+    cmd.setWaitSeconds(300);
+    runCases("CHECK_START_EVENT", cases, [&] { ASSERT_EQ(protocol.reserve(), KSRPRes::SUCCESS); },
+             [&] {
+                 unsigned short code = 0;
+                 return protocol.checkStartEvent(cmd, code);
+             });
+    EXPECT_TRUE(logged("ERROR: CHECK START EVENT wrong Message Code (INFO) [PROTOCOL_ERROR]"));
+    EXPECT_TRUE(logged("SUCCESS: CHECK START EVENT canceled by device [CANCEL]"));
+    EXPECT_TRUE(logged("ERROR: wrong Packet Length (248)!"));
+}
+
 TEST_F(EmulatorFaultTest, ObjectPositionFailures) {
     const std::vector<FaultCase> cases = {
         {"* state=DOCUMENT_JAM", KSRPRes::DOCUMENT_JAM, 1},
@@ -280,6 +317,7 @@ TEST_F(EmulatorFaultTest, ReadImageOfALostConnection) {
     fault("READ_IMAGE #1 close_after=17");
     KSRPReadResponse header;
     ASSERT_EQ(protocol.read(header), KSRPRes::SUCCESS);
+    ASSERT_LE(header.blockSize(), 200u * 100u);
     std::vector<uint8_t> block(header.blockSize());
     KSRPReadImgResponse raw(block.data(), header.blockSize());
     const KSRPRes::E r = protocol.readImage(raw);
