@@ -103,7 +103,8 @@ TEST_F(EmulatorCommandsTest, WholeJobPageByBlocks) {
     for (int blocks = 0; blocks < 100 && !last; ++blocks) {
         KSRPReadResponse header;
         ASSERT_EQ(protocol.read(header), KSRPRes::SUCCESS);
-        ASSERT_TRUE(header.msgCode() == KSRPMsgCode::LINK_BLOCK || header.msgCode() == KSRPMsgCode::END_BLOCK);
+        ASSERT_TRUE(header.msgCode() == KSRPMsgCode::LINK_BLOCK ||
+                    header.msgCode() == KSRPMsgCode::END_BLOCK);
         last = header.msgCode() == KSRPMsgCode::END_BLOCK;
         ASSERT_LE(header.blockSize(), 200u * 100u);
         std::vector<uint8_t> block(header.blockSize());
@@ -115,7 +116,8 @@ TEST_F(EmulatorCommandsTest, WholeJobPageByBlocks) {
     ASSERT_EQ(image.size(), 200u * 100u);
     // The grey test page: (x + 2y) mod 256 on the first page.
     for (unsigned y = 0; y < 100; y += 33)
-        for (unsigned x = 0; x < 200; x += 41) EXPECT_EQ(image[y * 200 + x], (x + 2 * y) % 256) << x << "," << y;
+        for (unsigned x = 0; x < 200; x += 41)
+            EXPECT_EQ(image[y * 200 + x], (x + 2 * y) % 256) << x << "," << y;
 
     EXPECT_EQ(protocol.setTimeoutProtocol(), KSRPRes::SUCCESS);
     EXPECT_EQ(protocol.abort(), KSRPRes::SUCCESS);
@@ -127,14 +129,16 @@ TEST_F(EmulatorCommandsTest, WholeJobPageByBlocks) {
         std::chrono::milliseconds(2000)));
     const auto sent = names();
     ASSERT_GE(sent.size(), 9u);
-    EXPECT_THAT(std::vector<std::string>(sent.begin(), sent.begin() + 6),
-                ElementsAre("RESERVE", "EXTENDED SET WINDOW", "SET WINDOW", "OBJECT POSITION", "READ", "READ IMAGE"));
+    EXPECT_THAT(
+        std::vector<std::string>(sent.begin(), sent.begin() + 6),
+        ElementsAre("RESERVE", "EXTENDED SET WINDOW", "SET WINDOW", "OBJECT POSITION", "READ", "READ IMAGE"));
     EXPECT_THAT(std::vector<std::string>(sent.end() - 3, sent.end()),
                 ElementsAre("TIMEOUT PROTOCOL", "ABORT", "RELEASE"));
     EXPECT_THAT(emulator->log().violations(), ElementsAre());
-    for (const char* line : {"SUCCESS: RESERVE", "SUCCESS: SET EXTENDED WINDOW PARAMETERS",
-                             "SUCCESS: SET WINDOW PARAMETERS", "SUCCESS: OBJECT POSITION", "SUCCESS: READ",
-                             "SUCCESS: READ IMAGE", "SUCCESS: TIMEOUT PROTOCOL", "SUCCESS: ABORT", "SUCCESS: RELEASE"})
+    for (const char* line :
+         {"SUCCESS: RESERVE", "SUCCESS: SET EXTENDED WINDOW PARAMETERS", "SUCCESS: SET WINDOW PARAMETERS",
+          "SUCCESS: OBJECT POSITION", "SUCCESS: READ", "SUCCESS: READ IMAGE", "SUCCESS: TIMEOUT PROTOCOL",
+          "SUCCESS: ABORT", "SUCCESS: RELEASE"})
         EXPECT_TRUE(logged(line)) << line;
 }
 
@@ -161,8 +165,8 @@ struct FaultCase {
 
 class EmulatorFaultTest : public EmulatorCommandsTest {
 protected:
-    void runCases(const char* command, const std::vector<FaultCase>& cases, const std::function<void()>& prepare,
-                  const std::function<KSRPRes::E()>& run) {
+    void runCases(const char* command, const std::vector<FaultCase>& cases,
+                  const std::function<void()>& prepare, const std::function<KSRPRes::E()>& run) {
         for (const FaultCase& c : cases) {
             SCOPED_TRACE(c.rule);
             startEmulator();
@@ -208,7 +212,8 @@ TEST_F(EmulatorFaultTest, ReserveFailures) {
         {"* short=10", KSRPRes::DEVICE_TIMEOUT, 1},
         {"* close_after=10", KSRPRes::UNKNOWN_ERROR, 1},
     };
-    runCases("RESERVE", cases, [] {}, [&] { return protocol.reserve(); });
+    runCases(
+        "RESERVE", cases, [] {}, [&] { return protocol.reserve(); });
     EXPECT_TRUE(logged("ERROR: RESERVE wrong Warm-Up time (45010 > 45 sec) [UNKNOWN_ERROR]"));
     EXPECT_TRUE(logged("ERROR: wrong Start of Packet Code (55H)!"));
     EXPECT_TRUE(logged("ERROR: wrong Packet Length (30)!"));
@@ -217,8 +222,10 @@ TEST_F(EmulatorFaultTest, ReserveFailures) {
 TEST_F(EmulatorFaultTest, BusyWindowsRunOut) {
     // BUSY statuses are sent again until the window passes, then the command ends with BUSY.
     const auto start = std::chrono::steady_clock::now();
-    runCases("RESERVE", {{"* status=BUSY", KSRPRes::BUSY, -1}}, [] {}, [&] { return protocol.reserve(); });
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    runCases(
+        "RESERVE", {{"* status=BUSY", KSRPRes::BUSY, -1}}, [] {}, [&] { return protocol.reserve(); });
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GE(ms.count(), kWindowMs);
     EXPECT_LT(ms.count(), 4 * kWindowMs + 1000);
 }
@@ -250,11 +257,12 @@ TEST_F(EmulatorFaultTest, CheckStartEventFailures) {
     };
     KSRPCheckStartEventCommand cmd;
     cmd.setWaitSeconds(300);
-    runCases("CHECK_START_EVENT", cases, [&] { ASSERT_EQ(protocol.reserve(), KSRPRes::SUCCESS); },
-             [&] {
-                 unsigned short code = 0;
-                 return protocol.checkStartEvent(cmd, code);
-             });
+    runCases(
+        "CHECK_START_EVENT", cases, [&] { ASSERT_EQ(protocol.reserve(), KSRPRes::SUCCESS); },
+        [&] {
+            unsigned short code = 0;
+            return protocol.checkStartEvent(cmd, code);
+        });
     EXPECT_TRUE(logged("ERROR: CHECK START EVENT wrong Message Code (INFO) [PROTOCOL_ERROR]"));
     EXPECT_TRUE(logged("SUCCESS: CHECK START EVENT canceled by device [CANCEL]"));
     EXPECT_TRUE(logged("ERROR: wrong Packet Length (248)!"));
@@ -269,12 +277,13 @@ TEST_F(EmulatorFaultTest, ObjectPositionFailures) {
         {"* status=GOOD state=NO_DOCUMENT", KSRPRes::SUCCESS, 1},
         {"* status=CANCEL", KSRPRes::CANCEL, 1},
     };
-    runCases("OBJECT_POSITION", cases,
-             [&] {
-                 ASSERT_EQ(protocol.reserve(), KSRPRes::SUCCESS);
-                 ASSERT_EQ(setWindow(), KSRPRes::SUCCESS);
-             },
-             [&] { return protocol.objectPos(); });
+    runCases(
+        "OBJECT_POSITION", cases,
+        [&] {
+            ASSERT_EQ(protocol.reserve(), KSRPRes::SUCCESS);
+            ASSERT_EQ(setWindow(), KSRPRes::SUCCESS);
+        },
+        [&] { return protocol.objectPos(); });
     EXPECT_TRUE(logged("WARNING: OBJECT POSITION operation canceled by device"));
 }
 
@@ -299,13 +308,14 @@ TEST_F(EmulatorFaultTest, ReadFailures) {
         {"* status=NOT_SUPPORT", KSRPRes::NOT_SUPPORTED_BY_DEVICE, 1},
     };
     KSRPReadResponse header;
-    runCases("READ", cases,
-             [&] {
-                 ASSERT_EQ(protocol.reserve(), KSRPRes::SUCCESS);
-                 ASSERT_EQ(setWindow(), KSRPRes::SUCCESS);
-                 ASSERT_EQ(protocol.objectPos(), KSRPRes::SUCCESS);
-             },
-             [&] { return protocol.read(header); });
+    runCases(
+        "READ", cases,
+        [&] {
+            ASSERT_EQ(protocol.reserve(), KSRPRes::SUCCESS);
+            ASSERT_EQ(setWindow(), KSRPRes::SUCCESS);
+            ASSERT_EQ(protocol.objectPos(), KSRPRes::SUCCESS);
+        },
+        [&] { return protocol.read(header); });
     EXPECT_TRUE(logged("ERROR: READ wrong Data Block Size (1073741825)"));
     EXPECT_TRUE(logged("ERROR: Protocol error: status is CHECK_CONDITION, msg is NO_CODE"));
 }
@@ -340,8 +350,9 @@ TEST_F(EmulatorFaultTest, WindowFailures) {
         {"#1 state=WARMING_UP", KSRPRes::SUCCESS, 2},
         {"* msg=LINK_BLOCK", KSRPRes::PROTOCOL_ERROR, 1},
     };
-    runCases("SET_WINDOW", cases, [&] { ASSERT_EQ(protocol.reserve(), KSRPRes::SUCCESS); },
-             [&] { return setWindow(); });
+    runCases(
+        "SET_WINDOW", cases, [&] { ASSERT_EQ(protocol.reserve(), KSRPRes::SUCCESS); },
+        [&] { return setWindow(); });
     EXPECT_TRUE(logged("WARNING: SET WINDOW PARAMETERS rough Horizontal Pixel Size (203 ~ 200)"));
     EXPECT_TRUE(logged("ERROR: SET WINDOW PARAMETERS wrong Horizontal Pixel Size (205 != 200)"));
     EXPECT_TRUE(logged("ERROR: SET WINDOW PARAMETERS wrong Vertical Pixel Size (1)"));
@@ -351,8 +362,9 @@ TEST_F(EmulatorFaultTest, WindowFailures) {
         {"* status=GOOD state=COVER_OPEN", KSRPRes::SUCCESS, 1},
         {"* msg=PARAMS", KSRPRes::PROTOCOL_ERROR, 1},
     };
-    runCases("EXTENDED_SET_WINDOW", extended, [&] { ASSERT_EQ(protocol.reserve(), KSRPRes::SUCCESS); },
-             [&] { return protocol.extendedSetParameters(KSRPExtendedSetWndCommand()); });
+    runCases(
+        "EXTENDED_SET_WINDOW", extended, [&] { ASSERT_EQ(protocol.reserve(), KSRPRes::SUCCESS); },
+        [&] { return protocol.extendedSetParameters(KSRPExtendedSetWndCommand()); });
 }
 
 TEST_F(EmulatorFaultTest, SingleExchanges) {
@@ -362,10 +374,12 @@ TEST_F(EmulatorFaultTest, SingleExchanges) {
         {"* status=SCANNER_IN_USE", KSRPRes::BUSY, 1},
         {"* length=28 status=CANCEL", KSRPRes::CANCEL, 1},
     };
-    runCases("ABORT", cases, [&] { ASSERT_EQ(protocol.reserve(), KSRPRes::SUCCESS); },
-             [&] { return protocol.abort(); });
-    runCases("RELEASE", cases, [&] { ASSERT_EQ(protocol.reserve(), KSRPRes::SUCCESS); },
-             [&] { return protocol.release(); });
+    runCases(
+        "ABORT", cases, [&] { ASSERT_EQ(protocol.reserve(), KSRPRes::SUCCESS); },
+        [&] { return protocol.abort(); });
+    runCases(
+        "RELEASE", cases, [&] { ASSERT_EQ(protocol.reserve(), KSRPRes::SUCCESS); },
+        [&] { return protocol.release(); });
 }
 
 }  // namespace

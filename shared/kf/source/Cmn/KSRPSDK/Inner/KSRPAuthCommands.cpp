@@ -13,7 +13,8 @@ typedef KSRPScannerState S;
 }  // namespace
 
 bool KSRPProtocol::authenticationPass(const KSRPCommand& cmd, KSRPResponse& reply, const char* name,
-                                      const char* function, std::initializer_list<uint16_t> order, bool& succeeded) {
+                                      const char* function, std::initializer_list<uint16_t> order,
+                                      bool& succeeded) {
     const KSRPRes::E r = executeCommand(cmd, reply);
     if (r != KSRPRes::SUCCESS) {
         logExecuteFailure(r, name, function, true);

@@ -20,7 +20,9 @@ const uint32_t kMaxBlockSize = 0x40000000;
 // A block header of fewer bytes than this must announce no lines and no width.
 const uint32_t kSmallBlockSize = 17;
 
-bool HasCountedBits(uint16_t state) { return (state & S::COUNTED) != 0; }
+bool HasCountedBits(uint16_t state) {
+    return (state & S::COUNTED) != 0;
+}
 
 }  // namespace
 
@@ -38,7 +40,8 @@ KSRPRes::E KSRPProtocol::reserve() {
         const uint8_t msg = reply.msgCode();
         if (reply.status() == KSRPStatusCode::GOOD) {
             if (msg != KSRPMsgCode::NO_CODE)
-                KSRP_TRACE("reserve", "WARNING: RESERVE status code is GOOD but Message Code is not No Message (%#x)",
+                KSRP_TRACE("reserve",
+                           "WARNING: RESERVE status code is GOOD but Message Code is not No Message (%#x)",
                            static_cast<unsigned int>(msg));
             return succeeded = true;
         }
@@ -46,8 +49,8 @@ KSRPRes::E KSRPProtocol::reserve() {
         const uint16_t state = reply.stateWord();
         if (!HasCountedBits(state)) {
             m_lastResult = KSRPRes::PROTOCOL_ERROR;
-            KSRP_TRACE("reserve", "ERROR: RESERVE wrong Scanner State Code (0x%X) [%ts]", static_cast<unsigned int>(state),
-                       KSRPRes::toString(m_lastResult));
+            KSRP_TRACE("reserve", "ERROR: RESERVE wrong Scanner State Code (0x%X) [%ts]",
+                       static_cast<unsigned int>(state), KSRPRes::toString(m_lastResult));
             return true;
         }
         if (state == S::WARMING_UP) {
@@ -136,8 +139,8 @@ KSRPRes::E KSRPProtocol::read(KSRPReadResponse& reply) {
             state = reply.readStateWord();
             if (!HasCountedBits(state)) {
                 m_lastResult = KSRPRes::PROTOCOL_ERROR;
-                KSRP_TRACE("read", "ERROR: READ wrong Scanner State Code (0x%X) [%ts]", static_cast<unsigned int>(state),
-                           KSRPRes::toString(m_lastResult));
+                KSRP_TRACE("read", "ERROR: READ wrong Scanner State Code (0x%X) [%ts]",
+                           static_cast<unsigned int>(state), KSRPRes::toString(m_lastResult));
                 return true;
             }
         } else if (msg != KSRPMsgCode::NO_CODE) {
@@ -199,7 +202,8 @@ KSRPRes::E KSRPProtocol::abort() {
     return m_lastResult;
 }
 
-KSRPRes::E KSRPProtocol::checkStartEvent(const KSRPCheckStartEventCommand& cmd, unsigned short& startEventCode) {
+KSRPRes::E KSRPProtocol::checkStartEvent(const KSRPCheckStartEventCommand& cmd,
+                                         unsigned short& startEventCode) {
     startEventCode = 0;
     KSRPLongResponse reply;
     const KSRPRes::E r = executeCommandWithoutCycle(cmd, reply);
@@ -224,7 +228,8 @@ KSRPRes::E KSRPProtocol::checkStartEvent(const KSRPCheckStartEventCommand& cmd, 
     if (msg != KSRPMsgCode::STATE && msg != KSRPMsgCode::NO_CODE) {
         if (status != KSRPStatusCode::CHECK_CONDITION) {
             KSRP_TRACE("checkStartEvent", "ERROR: CHECK START EVENT wrong Message Code (%ts) [%ts]",
-                       KSRPMsgCode::toString(static_cast<KSRPMsgCode::E>(msg)), KSRPRes::toString(m_lastResult));
+                       KSRPMsgCode::toString(static_cast<KSRPMsgCode::E>(msg)),
+                       KSRPRes::toString(m_lastResult));
             return m_lastResult;
         }
         succeeded = true;
@@ -256,7 +261,8 @@ KSRPRes::E KSRPProtocol::setTimeoutProtocol() {
     for (;;) {
         if (elapser.elapsed() >= m_cmdWaitTimeout) {
             m_lastResult = KSRPRes::UNKNOWN_ERROR;
-            KSRP_TRACE("setTimeoutProtocol", "ERROR: TIMEOUT PROTOCOL [%ts]", KSRPRes::toString(m_lastResult));
+            KSRP_TRACE("setTimeoutProtocol", "ERROR: TIMEOUT PROTOCOL [%ts]",
+                       KSRPRes::toString(m_lastResult));
             return m_lastResult;
         }
         if (!askCallback(elapser.elapsed(), m_cmdWaitTimeout)) {
