@@ -60,7 +60,7 @@ KSRPRes::E KSRPProtocol::reserve() {
                            KSRPRes::toString(m_lastResult));
                 return true;
             }
-            // Waiting out half the announced time keeps the first retry close to its end.
+            // Half the announced time, then the scanner is asked again.
             SThread::Sleep(warmUpMs / 2);
             return false;
         }
