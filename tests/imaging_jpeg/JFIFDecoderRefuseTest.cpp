@@ -76,6 +76,16 @@ TEST(JFIFDecoderCrafted, HandBuiltStreamDecodes) {
     EXPECT_EQ(OurDecode(c.Build(), out), 64);
 }
 
+// EOI inside the scan: the blocks after it decode from zero bits and the stream ends well.
+TEST(JFIFDecoderCrafted, EndOfImageInsideTheScanGivesZeroBits) {
+    Crafted c;
+    c.sof = Segment(0xC0, {8, 0, 8, 0, 48, 1, 1, 0x11, 0});  // six blocks
+    c.entropy = {0x00};                                       // blocks 1 to 4
+    Bytes out;
+    ASSERT_EQ(OurDecode(c.Build(), out), 384);
+    EXPECT_EQ(out, Bytes(384, 128));
+}
+
 struct DamageCase {
     std::string name;
     void (*damage)(Crafted&);
@@ -209,6 +219,7 @@ TEST(JFIFDecoderRefuse, DecodingCallWithAnotherFrame) {
 struct RefusedEncoding {
     std::string name;
     EncodeOptions options;
+    bool frameAccepted;  // the size query accepts the frame; the scans are refused
 };
 
 void PrintTo(const RefusedEncoding& c, std::ostream* os) { *os << c.name; }
@@ -220,7 +231,7 @@ std::vector<RefusedEncoding> RefusedEncodings() {
         EncodeOptions o;
         o.sampling = s;
         change(o);
-        cases.push_back({name, o});
+        cases.push_back({name, o, o.scanPerComponent});
     };
     add("Progressive", Sampling::Gray, [](EncodeOptions& o) { o.progressive = true; });
     add("ProgressiveColour", Sampling::YCbCr420, [](EncodeOptions& o) { o.progressive = true; });
@@ -242,6 +253,9 @@ TEST_P(JFIFDecoderRefusedEncoding, Refused) {
     const Bytes stream = Encode(MakePicture(40, 24, components), o);
     Picture ref;
     ASSERT_TRUE(ReferenceDecode(stream, ref)) << "libjpeg itself must read the stream";
+    ImgLib::CJFIFDecoder decoder;
+    EXPECT_EQ(decoder.Decode(stream.data(), int(stream.size()), nullptr),
+              GetParam().frameAccepted ? 40 * 24 * components : 0);
     EXPECT_EQ(DecodeInto(stream, 40 * 24 * 3), 0);
 }
 
