@@ -13,11 +13,15 @@ constexpr unsigned char kSOI = 0xD8, kSOF0 = 0xC0, kDHT = 0xC4, kRST0 = 0xD0, kR
 constexpr uint32_t kGrayFrameLength = 13;
 constexpr uint32_t kColourFrameLength = 19;
 
-uint32_t SegmentLength(const unsigned char* marker) { return ((uint32_t(marker[2]) << 8) | marker[3]) + 2; }
+uint32_t SegmentLength(const unsigned char* marker) {
+    return ((uint32_t(marker[2]) << 8) | marker[3]) + 2;
+}
 
 }  // namespace
 
-CJFIFDecoder::CJFIFDecoder() { InitDecompression(); }
+CJFIFDecoder::CJFIFDecoder() {
+    InitDecompression();
+}
 
 CJFIFDecoder::~CJFIFDecoder() = default;
 

@@ -8,7 +8,9 @@ namespace {
 constexpr int32_t kC1 = 11363, kS1 = 2260, kC3 = 9633, kS3 = 6436, kC2 = 10703, kS2 = 4433, kR2 = 5793;
 
 // floor(x * k / 8192), wrapped to 32 bits like the 32-bit split form (x >> 13) * k + ((x & 8191) * k >> 13).
-inline uint32_t FloorMul(uint32_t x, int32_t k) { return uint32_t((int64_t(int32_t(x)) * k) >> 13); }
+inline uint32_t FloorMul(uint32_t x, int32_t k) {
+    return uint32_t((int64_t(int32_t(x)) * k) >> 13);
+}
 
 // The output shift adds the level shift 128 and one half: (y + 0x808000) >> 16. The bias rides
 // along from the first column of the first pass (every output sums that column's x0 once), and
@@ -26,7 +28,9 @@ struct ClampTable {
 };
 constexpr ClampTable kClamp;
 
-inline uint8_t Sample(uint32_t biased) { return kClamp.v[biased >> 16]; }
+inline uint8_t Sample(uint32_t biased) {
+    return kClamp.v[biased >> 16];
+}
 
 // N: only rows and columns 0..N-1 hold coefficients. Products of the zeros are zero, so leaving them
 // out changes no result. Only the sparsest blocks test for zero columns and rows: on noisy
@@ -40,7 +44,8 @@ inline void InverseDct(const int16_t* coef, uint8_t* out, int stride) {
         const int16_t* x = coef + c;
         int32_t* w = ws + c;
         const int32_t x0 = x[0], x1 = x[8], x2 = x[16], x3 = x[24];
-        const int32_t x4 = N > 4 ? x[32] : 0, x5 = N > 5 ? x[40] : 0, x6 = N > 6 ? x[48] : 0, x7 = N > 7 ? x[56] : 0;
+        const int32_t x4 = N > 4 ? x[32] : 0, x5 = N > 5 ? x[40] : 0, x6 = N > 6 ? x[48] : 0,
+                      x7 = N > 7 ? x[56] : 0;
         if (Low && (x1 | x2 | x3) == 0) {
             const int32_t dc = x0 * 8192;
             for (int r = 0; r < 8; ++r) w[r * 8] = dc;
@@ -97,11 +102,17 @@ inline void InverseDct(const int16_t* coef, uint8_t* out, int stride) {
 
 }  // namespace
 
-void JFIFInverseDct(const int16_t* coef, uint8_t* out, int stride) { InverseDct<8>(coef, out, stride); }
+void JFIFInverseDct(const int16_t* coef, uint8_t* out, int stride) {
+    InverseDct<8>(coef, out, stride);
+}
 
-void JFIFInverseDct6(const int16_t* coef, uint8_t* out, int stride) { InverseDct<6>(coef, out, stride); }
+void JFIFInverseDct6(const int16_t* coef, uint8_t* out, int stride) {
+    InverseDct<6>(coef, out, stride);
+}
 
-void JFIFInverseDct4(const int16_t* coef, uint8_t* out, int stride) { InverseDct<4>(coef, out, stride); }
+void JFIFInverseDct4(const int16_t* coef, uint8_t* out, int stride) {
+    InverseDct<4>(coef, out, stride);
+}
 
 void JFIFInverseDctDcOnly(int16_t dc, uint8_t* out, int stride) {
     const uint8_t s = Sample(uint32_t(int32_t(dc) * 8192) + kOutputBias);
