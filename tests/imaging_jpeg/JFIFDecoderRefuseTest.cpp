@@ -142,6 +142,13 @@ const DamageCase kDamage[] = {
     {"NoQuantisationTable", [](Crafted& c) { c.dqt.clear(); }, true},
     {"NoHuffmanTable", [](Crafted& c) { c.dht.clear(); }, true},
     {"NoEndOfImage", [](Crafted& c) { c.eoi = false; }, true},
+    {"NoScan",
+     [](Crafted& c) {
+         c.sos.clear();
+         c.entropy.clear();
+     },
+     true},
+    {"ScanWithoutData", [](Crafted& c) { c.entropy.clear(); }, true},
     {"Precision12", [](Crafted& c) { c.sof[4] = 12; }, true},
     {"FrameCutShort",
      [](Crafted& c) {
@@ -226,6 +233,20 @@ TEST(JFIFDecoderRefuse, TruncatedStreams) {
         const Bytes part(stream.begin(), stream.begin() + long(cut));
         EXPECT_EQ(DecodeInto(part, 64 * 48 * 3), 0) << "cut at " << cut;
     }
+}
+
+// Tables come from the stream being decoded: a second stream without an AC table does not decode
+// with the first one's (whose bytes may be gone by then).
+TEST(JFIFDecoderRefuse, NoTablesFromAnEarlierStream) {
+    const Bytes first = Crafted().Build();
+    Crafted c;
+    c.dht = Segment(0xC4, Table(0x00, {{1, 0x00}}));
+    const Bytes second = c.Build();
+    ImgLib::CJFIFDecoder decoder;
+    Bytes out(64);
+    ASSERT_EQ(decoder.Decode(first.data(), int(first.size()), nullptr), 64);
+    ASSERT_EQ(decoder.Decode(first.data(), int(first.size()), out.data()), 64);
+    EXPECT_EQ(decoder.Decode(second.data(), int(second.size()), out.data()), 0);
 }
 
 // The size query accepts a frame; the decoding call with another frame on the same object decodes none.
