@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "Cmn/KSRPSDK/KSRPRes.h"
+
+namespace KestrinFramework {
+namespace KSRPSDK {
+namespace Inner {
+
+// Each command tests the state bits in an order of its own; the first one set decides.
+inline uint16_t FirstStateBit(uint16_t state, std::initializer_list<uint16_t> order) {
+    for (uint16_t bit : order)
+        if (state & bit) return bit;
+    return 0;
+}
+
+// The result of a command that stops on the bit.
+KSRPRes::E ResultOfStateBit(uint16_t bit);
+
+}  // namespace Inner
+}  // namespace KSRPSDK
+}  // namespace KestrinFramework
