@@ -8,6 +8,7 @@
 #include "Cmn/Base/SCountedInitializer.h"
 #include "Cmn/Base/SLogger.h"
 #include "Cmn/Common/Inner/SFrameworkStartUp.h"
+#include "LogEvents.h"
 #include "logger/LogFileFixture.h"
 
 using namespace KestrinFramework;
@@ -76,19 +77,10 @@ protected:
         StandIn<0>::works = StandIn<1>::works = StandIn<2>::works = StandIn<3>::works = true;
     }
 
-    // The log as "level|logger|function|message", without file and line.
+    // The whole log, shortened.
     std::vector<std::string> events() {
         std::vector<std::string> result;
-        for (const std::string& line : logLines(m_logName)) {
-            std::vector<std::string> fields;
-            size_t from = 0;
-            for (int i = 0; i < 5; ++i) {
-                const size_t bar = line.find('|', from);
-                fields.push_back(line.substr(from, bar - from));
-                from = bar + 1;
-            }
-            result.push_back(fields[0] + "|" + fields[1] + "|" + fields[4] + "|" + line.substr(from));
-        }
+        for (const std::string& line : logLines(m_logName)) result.push_back(WithoutFileAndLine(line));
         return result;
     }
     static std::string unit(const std::string& what) { return "INFO|standin|Record|" + what; }
