@@ -17,34 +17,6 @@ using ::testing::ElementsAre;
 typedef KSRPCapsResolution R;
 typedef std::vector<std::string> Names;
 
-// 75, 100, 150, 200, 300, 600 and 1200 dpi: the emulator's resolutions and per-source sets.
-const uint32_t kDefaultPairs =
-    R::_75x75 | R::_100x100 | R::_150x150 | R::_200x200 | R::_300x300 | R::_600x600 | R::_1200x1200;
-
-// What the emulator's default model (feeder, flatbed at the right edge, duplex path; extended
-// inquiry, timeout protocol and extended set window) reports.
-KSRPCapabilities DefaultModelCaps() {
-    KSRPCapabilities c;
-    c.resolutions = kDefaultPairs;
-    c.flatbedColorResolutions = c.adfColorResolutions = kDefaultPairs;
-    c.flatbedGrayResolutions = c.adfGrayResolutions = kDefaultPairs;
-    c.flatbedBwResolutions = c.adfBwResolutions = kDefaultPairs;
-    c.imageCompositions = 0x0F;
-    c.sourceTypes = 0x19;
-    c.flatbedWidth = c.adfWidth = KSRPFIX(8, 50);
-    c.flatbedLength = KSRPFIX(11, 69);
-    c.adfLength = KSRPFIX(14, 0);
-    c.documentLoaded = true;
-    c.filled = true;
-    c.extendedInquiry = c.timeoutProtocol = c.extendedSetWindow = true;
-    c.encryptionMode = 1;
-    c.scannerOrientation = KSRPDocOrientation::SIDEWAYS;
-    c.vendor = "VREXEMU";
-    c.product = "Emulated Scanner";
-    c.defaultUiResolution = R::_300x300;
-    return c;
-}
-
 // What is left of it when the scanner answers no EXTENDED INQUIRY.
 void WithoutExtendedInquiry(KSRPCapabilities& c) {
     c.extendedInquiry = c.timeoutProtocol = c.extendedSetWindow = false;
@@ -196,7 +168,7 @@ TEST_F(CapabilitiesOverTcp, ScannerModels) {
     for (const Model& m : models) {
         SCOPED_TRACE(m.name);
         start(m.config, m.ignoreAdditionals);
-        KSRPCapabilities expected = DefaultModelCaps();
+        KSRPCapabilities expected = EmulatorDefaultCaps();
         m.expect(expected);
         KSRPCapabilities caps;
         EXPECT_EQ(reader->getCapabilitiesStandard(caps), KSRPRes::SUCCESS);
@@ -288,7 +260,7 @@ TEST_F(CapabilitiesOverTcp, EndpointZeroFallsBackToTheConnection) {
     EXPECT_TRUE(logged("ERROR: INQUIRY EP0 standard [NOT_SUPPORTED]"));
 
     EXPECT_EQ(reader->getCapabilitiesUSBAuto(caps), KSRPRes::SUCCESS);
-    EXPECT_EQ(CapsText(caps), CapsText(DefaultModelCaps()));
+    EXPECT_EQ(CapsText(caps), CapsText(EmulatorDefaultCaps()));
     EXPECT_EQ(commands(), kBoth);
 }
 

@@ -2,10 +2,14 @@
 
 #include <sstream>
 
+#include "Cmn/KSRPSDK/KSRPCapsResolution.h"
+
 namespace capstest {
 
 using KestrinFramework::KSRPSDK::KSRPCapabilities;
 using KestrinFramework::KSRPSDK::KSRPFIX;
+using namespace KestrinFramework::KSRPSDK;
+typedef KSRPCapsResolution R;
 
 namespace {
 
@@ -60,6 +64,31 @@ std::string CapsText(const KSRPCapabilities& c) {
         << std::hex << "defaultUiResolution=0x" << c.defaultUiResolution << "\n"
         << std::dec << "drqmModeSupport=" << c.drqmModeSupport << "\n";
     return out.str();
+}
+
+const uint32_t kDefaultPairs =
+    R::_75x75 | R::_100x100 | R::_150x150 | R::_200x200 | R::_300x300 | R::_600x600 | R::_1200x1200;
+
+KSRPCapabilities EmulatorDefaultCaps() {
+    KSRPCapabilities c;
+    c.resolutions = kDefaultPairs;
+    c.flatbedColorResolutions = c.adfColorResolutions = kDefaultPairs;
+    c.flatbedGrayResolutions = c.adfGrayResolutions = kDefaultPairs;
+    c.flatbedBwResolutions = c.adfBwResolutions = kDefaultPairs;
+    c.imageCompositions = 0x0F;
+    c.sourceTypes = 0x19;
+    c.flatbedWidth = c.adfWidth = KSRPFIX(8, 50);
+    c.flatbedLength = KSRPFIX(11, 69);
+    c.adfLength = KSRPFIX(14, 0);
+    c.documentLoaded = true;
+    c.filled = true;
+    c.extendedInquiry = c.timeoutProtocol = c.extendedSetWindow = true;
+    c.encryptionMode = 1;
+    c.scannerOrientation = KSRPDocOrientation::SIDEWAYS;
+    c.vendor = "VREXEMU";
+    c.product = "Emulated Scanner";
+    c.defaultUiResolution = R::_300x300;
+    return c;
 }
 
 }  // namespace capstest

@@ -30,7 +30,7 @@ struct KSRPCapsResolution {
         _4800x9600 = 0x10000,
         _9600x9600 = 0x20000,
     };
-    static const unsigned int PAIR_COUNT = 18;
+    static constexpr unsigned int PAIR_COUNT = 18;
 
     // The pair bit of an X-by-Y request in dpi; UNDEFINED for a pair not in the set.
     static uint32_t FromDpi(uint32_t x, uint32_t y);

@@ -13,8 +13,8 @@ namespace Inner {
 // The 70-byte INQUIRY reply: header of 3 bytes with a one-byte length of 67, message code at 3.
 class KSRPInquiryResponse : public KSRPResponsePacket<70, 3, 1> {
 public:
-    static const unsigned int ID_OFFSET = 4;
-    static const unsigned int ID_SIZE = 32;
+    static constexpr unsigned int ID_OFFSET = 4;
+    static constexpr unsigned int ID_SIZE = 32;
 
     // The identification text: the vendor up to the first blank or NUL; the product after the blanks
     // and NULs that follow, up to a NUL or the end of the field.

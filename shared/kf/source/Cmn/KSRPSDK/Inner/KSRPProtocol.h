@@ -74,7 +74,7 @@ public:
     KSRPRes::E extendedSetParameters(const KSRPExtendedSetWndCommand& cmd);
 
     // Inquiries, over the bulk pipes or as control requests on endpoint zero.
-    enum InquiryType { STANDARD = 0, EP0 = 1 };
+    enum InquiryType : int { STANDARD = 0, EP0 = 1 };
     KSRPRes::E inquiry(InquiryType type, KSRPInquiryResponse& reply);
     KSRPRes::E extendedInquiry(InquiryType type, KSRPExtendedInquiryResponse& reply);
 
