@@ -30,10 +30,10 @@ ssize_t SendOnce(int descriptor, const void* data, uint32_t length) {
     return result;
 }
 
-ssize_t ReceiveOnce(int descriptor, void* data, uint32_t capacity, int flags) {
+ssize_t ReceiveOnce(int descriptor, void* data, uint32_t capacity) {
     ssize_t result;
     do {
-        result = ::recv(descriptor, data, capacity, flags);
+        result = ::recv(descriptor, data, capacity, 0);
     } while (result < 0 && errno == EINTR);
     return result;
 }
@@ -165,14 +165,9 @@ SNetRes::E SSocket::sendData(const void* data, uint32_t length, uint32_t timeout
 
 SNetRes::E SSocket::receiveData(void* data, uint32_t capacity, uint32_t timeoutMs, uint32_t& received) {
     received = 0;
-    if (!isOpened()) return SNetRes::MISUSE;
-    // Data that is already there needs no wait: the wait would report it ready at once.
-    ssize_t result = ReceiveOnce(m_descriptor, data, capacity, MSG_DONTWAIT);
-    if (result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        const SNetRes::E ready = canReceive(timeoutMs);
-        if (ready != SNetRes::SUCCESS) return ready;
-        result = ReceiveOnce(m_descriptor, data, capacity, 0);
-    }
+    const SNetRes::E ready = canReceive(timeoutMs);
+    if (ready != SNetRes::SUCCESS) return ready;
+    const ssize_t result = ReceiveOnce(m_descriptor, data, capacity);
     if (result < 0) {
         const int error = SocketLastError();
         KF_NET_LOG(kFile, "receiveData", "[ERROR] NET SSocket::receiveData: recv error: %d", error);
