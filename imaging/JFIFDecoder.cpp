@@ -13,11 +13,15 @@ constexpr unsigned char kSOI = 0xD8, kSOF0 = 0xC0, kDHT = 0xC4, kRST0 = 0xD0, kR
 constexpr uint32_t kGrayFrameLength = 13;
 constexpr uint32_t kColourFrameLength = 19;
 
-uint32_t SegmentLength(const unsigned char* marker) { return ((uint32_t(marker[2]) << 8) | marker[3]) + 2; }
+uint32_t SegmentLength(const unsigned char* marker) {
+    return ((uint32_t(marker[2]) << 8) | marker[3]) + 2;
+}
 
 }  // namespace
 
-CJFIFDecoder::CJFIFDecoder() { InitDecompression(); }
+CJFIFDecoder::CJFIFDecoder() {
+    InitDecompression();
+}
 
 CJFIFDecoder::~CJFIFDecoder() = default;
 
@@ -102,6 +106,7 @@ int CJFIFDecoder::DecodeJFIF(const unsigned char* data, uint32_t length, unsigne
     int quantTables = 0;
     int huffmanTables = 0;
     bool frameSeen = false;
+    bool scanDecoded = false;
     uint32_t pos = 0;
     while (pos < length && data[pos] == 0xFF) {
         if (length - pos < 2) return 0;
@@ -111,7 +116,8 @@ int CJFIFDecoder::DecodeJFIF(const unsigned char* data, uint32_t length, unsigne
             if (pos >= length) return 0;
             continue;
         }
-        if (marker == kEOI) return m_rawSize;
+        // Without a decoded scan the buffer holds no image: that is no success.
+        if (marker == kEOI) return scanDecoded ? m_rawSize : 0;
         if (length - pos < 4) return 0;
         const unsigned char* segment = data + pos;
         const uint32_t segmentLength = SegmentLength(segment);
@@ -135,6 +141,7 @@ int CJFIFDecoder::DecodeJFIF(const unsigned char* data, uint32_t length, unsigne
                         int64_t used = DecompressBaseline(data + scanStart, length - scanStart, output);
                         if (used < 0) return 0;
                         pos = scanStart + uint32_t(used);
+                        scanDecoded = true;
                         continue;
                     }
                     break;

@@ -70,8 +70,8 @@ private:
     uint8_t m_dcId[3];
     uint8_t m_acId[3];
     uint16_t m_restartInterval;
-    const unsigned char* m_quant[2];                // 64 values in zig-zag order, inside the stream
-    Inner::JFIFHuffmanTable m_huffman[4];           // class * 2 + id
+    const unsigned char* m_quant[2];       // 64 values in zig-zag order, inside the stream
+    Inner::JFIFHuffmanTable m_huffman[4];  // class * 2 + id
     uint32_t m_scanLength;
     int32_t m_rawSize;
     int32_t m_width;

@@ -11,10 +11,10 @@ namespace ImgLib {
 namespace {
 
 // Natural (row-major) position of each zig-zag index.
-constexpr uint8_t kNaturalOrder[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr uint8_t kNaturalOrder[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                       12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                       35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                       58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // DC differences of more than 16 bits do not occur in 8-bit data; they are refused as damage.
 constexpr int kMaxDcSize = 16;
@@ -37,7 +37,8 @@ namespace {
 // Decodes and dequantises one block into coef (cleared beforehand, natural order). The result is
 // the highest zig-zag index stored (0 when only the DC coefficient was), -1 on damage.
 template <typename Component>
-inline int FDCTMatrix(Inner::JFIFBitReader& reader, Inner::JFIFBits& bitsAtHand, Component& c, int16_t* coef) {
+inline int FDCTMatrix(Inner::JFIFBitReader& reader, Inner::JFIFBits& bitsAtHand, Component& c,
+                      int16_t* coef) {
     Inner::JFIFBits b = bitsAtHand;  // a local copy stays in registers
     reader.Ensure32(b);
     int s = c.dc->Decode(b);
@@ -147,15 +148,16 @@ int64_t CJFIFDecoder::DecodeScan(const unsigned char* scan, unsigned char* outpu
                     for (uint32_t r = 0; r < rows; ++r) std::memcpy(dst + r * rowBytes, luma + r * 8, cols);
                 }
             } else if constexpr (Layout == kYCbCr444) {
-                if (!DecodeBlock(reader, bits, comp[0], luma, 8) || !DecodeBlock(reader, bits, comp[1], cb, 8) ||
-                    !DecodeBlock(reader, bits, comp[2], cr, 8))
+                if (!DecodeBlock(reader, bits, comp[0], luma, 8) ||
+                    !DecodeBlock(reader, bits, comp[1], cb, 8) || !DecodeBlock(reader, bits, comp[2], cr, 8))
                     return -1;
                 Inner::JFIFWriteMcu444(luma, cb, cr, dst, rowBytes, rows, cols);
             } else {
-                if (!DecodeBlock(reader, bits, comp[0], luma, 16) || !DecodeBlock(reader, bits, comp[0], luma + 8, 16) ||
+                if (!DecodeBlock(reader, bits, comp[0], luma, 16) ||
+                    !DecodeBlock(reader, bits, comp[0], luma + 8, 16) ||
                     !DecodeBlock(reader, bits, comp[0], luma + 128, 16) ||
-                    !DecodeBlock(reader, bits, comp[0], luma + 136, 16) || !DecodeBlock(reader, bits, comp[1], cb, 8) ||
-                    !DecodeBlock(reader, bits, comp[2], cr, 8))
+                    !DecodeBlock(reader, bits, comp[0], luma + 136, 16) ||
+                    !DecodeBlock(reader, bits, comp[1], cb, 8) || !DecodeBlock(reader, bits, comp[2], cr, 8))
                     return -1;
                 Inner::JFIFWriteMcu420(luma, cb, cr, dst, rowBytes, rows, cols);
             }

@@ -22,7 +22,9 @@ struct RefError {
     std::jmp_buf jump;
 };
 
-void RefErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<RefError*>(cinfo->err)->jump, 1); }
+void RefErrorExit(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<RefError*>(cinfo->err)->jump, 1);
+}
 
 // The reference decode into out (sized by the caller); false when libjpeg refuses the stream.
 bool RefDecode(const std::vector<unsigned char>& in, std::vector<unsigned char>& out) {
@@ -53,7 +55,8 @@ bool RefDecode(const std::vector<unsigned char>& in, std::vector<unsigned char>&
     return true;
 }
 
-int OurDecode(const std::vector<unsigned char>& in, std::vector<unsigned char>& out, ImgLib::CJFIFDecoder& dec) {
+int OurDecode(const std::vector<unsigned char>& in, std::vector<unsigned char>& out,
+              ImgLib::CJFIFDecoder& dec) {
     int size = dec.Decode(in.data(), int(in.size()), nullptr);
     if (size <= 0) return 0;
     out.resize(size_t(size));
@@ -95,11 +98,12 @@ int Run(const std::vector<std::string>& args) {
 
     std::vector<unsigned char> ours, ref;
     ImgLib::CJFIFDecoder decoder;
-    if (OurDecode(data, ours, decoder) == 0) return std::fprintf(stderr, "jpeg: %s does not decode\n", in.c_str()), 1;
+    if (OurDecode(data, ours, decoder) == 0)
+        return std::fprintf(stderr, "jpeg: %s does not decode\n", in.c_str()), 1;
     const int width = decoder.GetWidth(), height = decoder.GetHeight();
     const bool colour = decoder.GetBitCount() == 24;
-    std::printf("%s: %dx%d %s, %zu bytes in, %zu bytes out\n", in.c_str(), width, height, colour ? "colour" : "grey",
-                data.size(), ours.size());
+    std::printf("%s: %dx%d %s, %zu bytes in, %zu bytes out\n", in.c_str(), width, height,
+                colour ? "colour" : "grey", data.size(), ours.size());
     if (!out.empty()) {
         FILE* f = std::fopen(out.c_str(), "wb");
         if (!f) return std::fprintf(stderr, "jpeg: cannot write %s\n", out.c_str()), 1;
@@ -113,7 +117,8 @@ int Run(const std::vector<std::string>& args) {
     if (!RefDecode(data, ref) || ref.size() != ours.size())
         return std::fprintf(stderr, "jpeg: libjpeg does not decode %s to the same size\n", in.c_str()), 1;
     int maxDiff = 0;
-    for (size_t i = 0; i < ours.size(); ++i) maxDiff = std::max(maxDiff, std::abs(int(ours[i]) - int(ref[i])));
+    for (size_t i = 0; i < ours.size(); ++i)
+        maxDiff = std::max(maxDiff, std::abs(int(ours[i]) - int(ref[i])));
     std::printf("max_diff=%d\n", maxDiff);
 
     std::vector<double> oursMs, refMs;

@@ -27,8 +27,10 @@ struct Page {
     std::vector<uint8_t> photo;
 
     void Stroke(float x0, float y0, float x1, float y1, float halfWidth) {
-        const int minX = int(std::fmin(x0, x1) - halfWidth - 2), maxX = int(std::fmax(x0, x1) + halfWidth + 2);
-        const int minY = int(std::fmin(y0, y1) - halfWidth - 2), maxY = int(std::fmax(y0, y1) + halfWidth + 2);
+        const int minX = int(std::fmin(x0, x1) - halfWidth - 2),
+                  maxX = int(std::fmax(x0, x1) + halfWidth + 2);
+        const int minY = int(std::fmin(y0, y1) - halfWidth - 2),
+                  maxY = int(std::fmax(y0, y1) + halfWidth + 2);
         const float dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy + 1e-6f;
         for (int y = std::max(minY, 0); y <= maxY && y < height; ++y)
             for (int x = std::max(minX, 0); x <= maxX && x < width; ++x) {
@@ -57,7 +59,8 @@ int main(int argc, char** argv) {
     const int unit = page.width / 50;  // glyph cell width; about 100 px at 600 dpi A4
     const int margin = unit * 3;
     // Photograph: the upper middle third.
-    const int px0 = margin, px1 = page.width - margin, py0 = page.height / 6, py1 = page.height / 6 + page.height / 4;
+    const int px0 = margin, px1 = page.width - margin, py0 = page.height / 6,
+              py1 = page.height / 6 + page.height / 4;
     uint32_t seed = 1;
     for (int line = 0, y = margin; y + unit * 2 < page.height - margin; ++line, y += unit * 2) {
         if (y + unit * 2 > py0 && y < py1) continue;

@@ -23,8 +23,8 @@ using namespace KestrinFramework;
 namespace {
 
 const uint32_t kPortion = 64 * 1024;
-const uint64_t kBytesPerRun = 1ull << 30;
-const int kRuns = 5;
+const uint64_t kBytesPerRun = 128ull << 20;
+const int kRuns = 31;
 
 // Streams bytes to every connection it accepts until the reader hangs up.
 class Streamer {
@@ -34,7 +34,8 @@ public:
         at.sin_family = AF_INET;
         at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof(at);
-        if (bind(m_listener, reinterpret_cast<sockaddr*>(&at), sizeof(at)) != 0 || listen(m_listener, 4) != 0 ||
+        if (bind(m_listener, reinterpret_cast<sockaddr*>(&at), sizeof(at)) != 0 ||
+            listen(m_listener, 4) != 0 ||
             getsockname(m_listener, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
             std::perror("listener");
             std::exit(2);
@@ -69,7 +70,7 @@ double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double BareRun(uint16_t port, std::vector<unsigned char>& buffer) {
+double BareRun(uint16_t port, std::vector<unsigned char>& buffer, int flags) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in to = {};
     to.sin_family = AF_INET;
@@ -85,7 +86,7 @@ double BareRun(uint16_t port, std::vector<unsigned char>& buffer) {
         // Whole portions, as the device object reads them.
         uint32_t done = 0;
         while (done < kPortion) {
-            const ssize_t n = recv(fd, buffer.data() + done, kPortion - done, 0);
+            const ssize_t n = recv(fd, buffer.data() + done, kPortion - done, flags);
             if (n <= 0) {
                 std::perror("recv");
                 std::exit(2);
@@ -113,7 +114,8 @@ double DeviceRun(uint16_t port, std::vector<unsigned char>& buffer) {
     uint64_t total = 0;
     while (total < kBytesPerRun) {
         uint32_t done = 0;
-        if (device.read(buffer.data(), kPortion, done, true) != Common::SDeviceRes::SUCCESS || done != kPortion) {
+        if (device.read(buffer.data(), kPortion, done, true) != Common::SDeviceRes::SUCCESS ||
+            done != kPortion) {
             std::fprintf(stderr, "device read failed\n");
             std::exit(2);
         }
@@ -133,14 +135,17 @@ int main() {
 
     Streamer streamer;
     std::vector<unsigned char> buffer(kPortion);
-    double bare = 0, device = 0;
-    // Alternating runs, best of each, so that both see the same machine load.
+    double bare = 0, waitAll = 0, device = 0;
+    // Alternating runs, best of each, so that all see the same machine load.
     for (int run = 0; run < kRuns; ++run) {
-        bare = std::max(bare, BareRun(streamer.port(), buffer));
+        bare = std::max(bare, BareRun(streamer.port(), buffer, 0));
+        waitAll = std::max(waitAll, BareRun(streamer.port(), buffer, MSG_WAITALL));
         device = std::max(device, DeviceRun(streamer.port(), buffer));
     }
-    const double ratio = device / bare;
+    // The goal is judged against the faster of the two bare loops.
+    const double ratio = device / std::max(bare, waitAll);
     std::printf("bare recv loop     %8.0f MB/s\n", bare);
+    std::printf("bare MSG_WAITALL   %8.0f MB/s\n", waitAll);
     std::printf("SDevice::read      %8.0f MB/s\n", device);
     std::printf("ratio              %8.1f %% (goal: at least 95 %%)\n", ratio * 100);
     return ratio >= 0.95 ? 0 : 1;

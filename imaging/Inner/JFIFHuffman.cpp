@@ -1,24 +1,27 @@
 #include "imaging/Inner/JFIFHuffman.h"
 
-#include <cstddef>
-#include <vector>
-
 namespace ImgLib::Inner {
 
 void JFIFHuffmanTable::Build(const unsigned char* bits, const unsigned char* values) {
-    // Code sizes and codes in canonical order (T.81 C.1, C.2).
-    std::vector<uint8_t> huffsize;
+    int total = 0;
+    for (int l = 1; l <= 16; ++l) total += bits[l - 1];
+    defined = false;
+    if (total > 256) return;
+
+    // Code sizes and codes in canonical order, in temporary arrays.
+    uint8_t huffsize[256];
+    int32_t huffcode[256];
+    total = 0;
     for (int l = 1; l <= 16; ++l)
-        for (int i = 0; i < bits[l - 1]; ++i) huffsize.push_back(uint8_t(l));
-    std::vector<int32_t> huffcode(huffsize.size());
+        for (int i = 0; i < bits[l - 1]; ++i) huffsize[total++] = uint8_t(l);
     int32_t code = 0;
-    std::size_t k = 0;
+    int k = 0;
     for (int l = 1; l <= 16; ++l) {
-        while (k < huffsize.size() && huffsize[k] == l) huffcode[k++] = code++;
+        while (k < total && huffsize[k] == l) huffcode[k++] = code++;
         code <<= 1;
     }
 
-    // F.15: VALPTR counts the codes of all shorter lengths.
+    // VALPTR counts the codes of all shorter lengths; MINCODE and MAXCODE bound each length's codes.
     int32_t j = 0;
     for (int l = 1; l <= 16; ++l) {
         valptr[l] = uint16_t(j);

@@ -12,8 +12,8 @@ struct JFIFHuffmanTable {
     static constexpr int kLookBits = 9;
 
     bool defined;
-    uint16_t count;                // number of HUFFVAL entries
-    uint16_t valptr[17];           // by code length 1..16
+    uint16_t count;       // number of HUFFVAL entries
+    uint16_t valptr[17];  // by code length 1..16
     int32_t mincode[17];
     int32_t maxcode[17];           // -1: no code of that length
     const unsigned char* huffval;  // inside the stream

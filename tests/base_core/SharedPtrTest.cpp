@@ -132,12 +132,15 @@ TEST(SharedPtrThreads, CopiesAcrossThreadsDisposeOnce) {
     }
     std::thread consumer([&] {
         for (;;) {
+            // Read the flag before taking the list: whatever was handed over before the flag was set
+            // is then in this take or an earlier one.
+            const bool done = producersDone;
             std::vector<SSharedPtr<Tracked>> taken;
             {
                 std::lock_guard<std::mutex> guard(handOverLock);
                 taken.swap(handOver);
             }
-            if (taken.empty() && producersDone) return;
+            if (taken.empty() && done) return;
             for (const SSharedPtr<Tracked>& p : taken) EXPECT_EQ(p->value, 7);
         }
     });

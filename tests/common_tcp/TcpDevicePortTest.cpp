@@ -151,7 +151,7 @@ TEST_P(TcpPortTest, WritesTakeWhatFitsAndTimeOutWhenTheDeviceStopsReading) {
 
 INSTANTIATE_TEST_SUITE_P(Loopback, TcpPortTest, ::testing::Values(AF_INET, AF_INET6),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == AF_INET6 ? "IPv6" : "IPv4");
+                             return NetTest::FamilyName(info.param);
                          });
 
 }  // namespace

@@ -31,7 +31,8 @@ namespace {
 typedef std::chrono::steady_clock Clock;
 
 long MsSince(Clock::time_point start) {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
 STCPDeviceInfo Record(const char* address, int port, uint32_t connectTimeout = 2000) {
@@ -54,28 +55,17 @@ TEST(TcpPortOpen, Failures) {
     bool open = true;
     EXPECT_EQ(SDevicePortRes::MISUSE, OpenOnce(Record("", 9400), open));
     EXPECT_FALSE(open);
-    EXPECT_EQ(SDevicePortRes::ACCESS_ERROR, OpenOnce(Record("127.0.0.1", NetTest::UnusedPort(AF_INET)), open));
+    EXPECT_EQ(SDevicePortRes::ACCESS_ERROR,
+              OpenOnce(Record("127.0.0.1", NetTest::UnusedPort(AF_INET)), open));
     EXPECT_FALSE(open);
 
     // A listener with a full accept queue never answers the connection request.
-    NetTest::TcpListener full(AF_INET, 0);
-    std::vector<int> fillers;
-    for (int i = 0; i < 3; ++i) {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_in to = {};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<uint16_t>(full.port()));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-        fillers.push_back(fd);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    NetTest::FullTcpListener full(AF_INET);
     const Clock::time_point start = Clock::now();
     EXPECT_EQ(SDevicePortRes::TIMEOUT, OpenOnce(Record("127.0.0.1", full.port(), 300), open));
     EXPECT_GE(MsSince(start), 290);
     EXPECT_LT(MsSince(start), 2000);
     EXPECT_FALSE(open);
-    for (int fd : fillers) close(fd);
 }
 
 TEST(TcpPortRecord, CloneAndPortsKeepTheirClass) {
@@ -172,7 +162,8 @@ TEST_P(TcpDeviceTest, CommandsRepliesAndBulkData) {
     EchoDevice peer(GetParam());
     if (!peer.ok()) GTEST_SKIP() << "no loopback listener for this family";
     SDevice device;
-    ASSERT_EQ(SDeviceRes::SUCCESS, device.open(Record(GetParam() == AF_INET6 ? "::1" : "127.0.0.1", peer.port())));
+    ASSERT_EQ(SDeviceRes::SUCCESS,
+              device.open(Record(GetParam() == AF_INET6 ? "::1" : "127.0.0.1", peer.port())));
     ASSERT_TRUE(device.isOpened());
     TKFString<char> local;
     ASSERT_TRUE(device.getLocalIpAddress(local));
@@ -224,7 +215,7 @@ TEST_P(TcpDeviceTest, ADeviceThatHangsUpEndsAReadAsUnknown) {
 
 INSTANTIATE_TEST_SUITE_P(Loopback, TcpDeviceTest, ::testing::Values(AF_INET, AF_INET6),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == AF_INET6 ? "IPv6" : "IPv4");
+                             return NetTest::FamilyName(info.param);
                          });
 
 }  // namespace

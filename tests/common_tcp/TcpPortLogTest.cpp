@@ -62,7 +62,8 @@ TEST_F(TcpPortLogTest, DumpsAndOutcomes) {
     const std::string file = "Cmn/Common/Net/STCPDevicePort|";
     const std::string write = file + "write|", read = file + "read|", open = file + "open|";
     const std::vector<std::string> expected = {
-        write + "STCPDevicePort::write buffer: " + Logger::SLogger::ToDumpString("\x01\x02\x03", 3, 200).c_str(),
+        write +
+            "STCPDevicePort::write buffer: " + Logger::SLogger::ToDumpString("\x01\x02\x03", 3, 200).c_str(),
         write + "ERROR: STCPDevicePort::write (port isn't opened)",
         read + "ERROR: STCPDevicePort::read (port isn't opened)",
         open + "SUCCESS: STCPDevicePort::open",
@@ -76,20 +77,24 @@ TEST_F(TcpPortLogTest, DumpsAndOutcomes) {
     std::vector<std::string> lines = Lines("KF_CMN_NET");
     // releasePort closes, then the destructor finds the port closed.
     EXPECT_EQ(expected, lines);
-    EXPECT_EQ((std::vector<std::string>{"Cmn/NetSDK/SStreamSocket|connect|NET SStreamSocket::connect: connected",
-                                        "Cmn/NetSDK/SSocket|canReceive|[ERROR] NET SSocket::canReceive: timeout"}),
-              Lines("KF_NET_SDK"));
+    EXPECT_EQ(
+        (std::vector<std::string>{"Cmn/NetSDK/SStreamSocket|connect|NET SStreamSocket::connect: connected",
+                                  "Cmn/NetSDK/SSocket|canReceive|[ERROR] NET SSocket::canReceive: timeout"}),
+        Lines("KF_NET_SDK"));
 }
 
 TEST_F(TcpPortLogTest, SocketErrorMessagesCarryTheErrorNumber) {
     NetSDK::SStreamSocket socket;
     const int port = NetTest::UnusedPort(AF_INET);
     EXPECT_EQ(NetSDK::SNetRes::CONNECTION_ERROR,
-              socket.connect(NetSDK::SEndpoint(NetSDK::SIPAddress(0x7F000001u), static_cast<uint16_t>(port)), 1000));
+              socket.connect(NetSDK::SEndpoint(NetSDK::SIPAddress(0x7F000001u), static_cast<uint16_t>(port)),
+                             1000));
     const std::vector<std::string> lines = Lines("KF_NET_SDK");
     ASSERT_EQ(1u, lines.size());
     const std::string refused = std::to_string(ECONNREFUSED);
-    EXPECT_EQ("Cmn/NetSDK/SStreamSocket|connect|[ERROR] NET SStreamSocket::connect: connect error: " + refused, lines[0]);
+    EXPECT_EQ(
+        "Cmn/NetSDK/SStreamSocket|connect|[ERROR] NET SStreamSocket::connect: connect error: " + refused,
+        lines[0]);
 }
 
 }  // namespace

@@ -8,31 +8,20 @@
 
 #include "Cmn/Common/ISDevicePort.h"
 #include "Cmn/Common/Net/STCPDeviceInfo.h"
-#include "netsdk/NetTestSupport.h"
+#include "netsdk/PrivateNamesTest.h"
 
 using namespace KestrinFramework;
 using namespace KestrinFramework::Common;
 
 namespace {
 
-class TcpPortNamesTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        std::string& why = Why();
-        if (!NetTest::EnterNewMountNamespace(why) || !NetTest::EnterNewNetworkNamespace(why) ||
-            !NetTest::OverlayFile("/etc/nsswitch.conf", "hosts: files\n", why) ||
-            !NetTest::OverlayFile("/etc/hosts", "127.0.0.1 scanner\n", why))
-            return;
-        why.clear();
-    }
-    void SetUp() override {
-        if (!Why().empty()) GTEST_SKIP() << Why();
-    }
-    static std::string& Why() {
-        static std::string why = "not set up";
-        return why;
-    }
+struct NameFiles {
+    static constexpr const char* kHosts = "127.0.0.1 scanner\n";
+    static constexpr const char* kServices = "";
+};
 
+class TcpPortNamesTest : public NetTest::PrivateNamesTest<NameFiles> {
+protected:
     static SDevicePortRes::E Open(const char* address, int port, bool& opened) {
         Net::STCPDeviceInfo info;
         info.ipAddress = address;

@@ -15,12 +15,18 @@ namespace {
 int32_t FloorK(int32_t v, int32_t k) {
     return int32_t(uint32_t(v >> 13) * uint32_t(k) + ((uint32_t(v & 8191) * uint32_t(k)) >> 13));
 }
-int32_t Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-int32_t Sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+int32_t Add(int32_t a, int32_t b) {
+    return int32_t(uint32_t(a) + uint32_t(b));
+}
+int32_t Sub(int32_t a, int32_t b) {
+    return int32_t(uint32_t(a) - uint32_t(b));
+}
 
 // One 8-point pass; first: products K*x as they are and a0, a1 scaled by 8192; else floored products.
 void Pass(const int32_t* x, int32_t* y, bool first) {
-    auto mul = [first](int32_t k, int32_t v) { return first ? int32_t(uint32_t(k) * uint32_t(v)) : FloorK(v, k); };
+    auto mul = [first](int32_t k, int32_t v) {
+        return first ? int32_t(uint32_t(k) * uint32_t(v)) : FloorK(v, k);
+    };
     const int32_t a0 = first ? int32_t(uint32_t(Add(x[0], x[4])) * 8192u) : Add(x[0], x[4]);
     const int32_t a1 = first ? int32_t(uint32_t(Sub(x[0], x[4])) * 8192u) : Sub(x[0], x[4]);
     const int32_t b0 = Add(mul(10703, x[2]), mul(4433, x[6])), b1 = Sub(mul(4433, x[2]), mul(10703, x[6]));
@@ -61,8 +67,9 @@ TEST(JFIFArithmetic, InverseDctMatchesDefinition) {
         const int range = n % 3 == 0 ? 32768 : (n % 3 == 1 ? 2048 : 64);
         for (int i = 0; i < 64; ++i) {
             const int r = i / 8, c = i % 8;
-            const bool used = kind == 0 || (kind == 1 && r < 4 && c < 4) || (kind == 5 && r < 6 && c < 6) || (kind == 2 && rng() % 16 == 0) ||
-                              (kind == 3 && i == 0) || (kind == 4 && rng() % 2 == 0);
+            const bool used = kind == 0 || (kind == 1 && r < 4 && c < 4) || (kind == 5 && r < 6 && c < 6) ||
+                              (kind == 2 && rng() % 16 == 0) || (kind == 3 && i == 0) ||
+                              (kind == 4 && rng() % 2 == 0);
             if (!used) continue;
             coef[i] = kind == 4 ? int16_t(rng() % 2 ? 32767 : -32768)
                                 : int16_t(int32_t(rng() % uint32_t(2 * range)) - range);

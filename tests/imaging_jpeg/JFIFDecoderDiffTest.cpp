@@ -19,15 +19,20 @@ struct DiffCase {
     EncodeOptions options;
 };
 
-void PrintTo(const DiffCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const DiffCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string SamplingName(Sampling s) {
     switch (s) {
-        case Sampling::Gray: return "Gray";
-        case Sampling::YCbCr444: return "YCbCr444";
-        case Sampling::YCbCr420: return "YCbCr420";
-        default: return "YCbCr422";
+        case Sampling::Gray:
+            return "Gray";
+        case Sampling::YCbCr444:
+            return "YCbCr444";
+        case Sampling::YCbCr420:
+            return "YCbCr420";
+        default:
+            return "YCbCr422";
     }
 }
 
@@ -40,7 +45,8 @@ std::vector<DiffCase> DiffCases() {
         for (const auto& size : sizes) {
             EncodeOptions o;
             o.sampling = s;
-            cases.push_back({n + "_" + std::to_string(size[0]) + "x" + std::to_string(size[1]), size[0], size[1], o});
+            cases.push_back(
+                {n + "_" + std::to_string(size[0]) + "x" + std::to_string(size[1]), size[0], size[1], o});
         }
         auto variant = [&](const std::string& tag, auto change) {
             EncodeOptions o;
@@ -116,8 +122,12 @@ void ExpectA4PageClose(Sampling s) {
     ExpectCloseToReference(stream, 4960, 7016, components);
 }
 
-TEST(JFIFDecoderPage, A4At600DpiGrey) { ExpectA4PageClose(Sampling::Gray); }
-TEST(JFIFDecoderPage, A4At600Dpi420) { ExpectA4PageClose(Sampling::YCbCr420); }
+TEST(JFIFDecoderPage, A4At600DpiGrey) {
+    ExpectA4PageClose(Sampling::Gray);
+}
+TEST(JFIFDecoderPage, A4At600Dpi420) {
+    ExpectA4PageClose(Sampling::YCbCr420);
+}
 
 // Restart markers change the entropy-coded bytes, never the samples.
 TEST(JFIFDecoderRestart, SameSamplesWithAndWithoutRestartMarkers) {

@@ -52,7 +52,8 @@ struct Crafted {
 
     Bytes Build() const {
         Bytes s{0xFF, 0xD8};
-        for (const Bytes* part : {&dqt, &sof, &dht, &sos, &entropy}) s.insert(s.end(), part->begin(), part->end());
+        for (const Bytes* part : {&dqt, &sof, &dht, &sos, &entropy})
+            s.insert(s.end(), part->begin(), part->end());
         if (eoi) s.insert(s.end(), {0xFF, 0xD9});
         return s;
     }
@@ -76,17 +77,32 @@ TEST(JFIFDecoderCrafted, HandBuiltStreamDecodes) {
     EXPECT_EQ(OurDecode(c.Build(), out), 64);
 }
 
+// EOI inside the scan: the blocks after it decode from zero bits and the stream ends well.
+TEST(JFIFDecoderCrafted, EndOfImageInsideTheScanGivesZeroBits) {
+    Crafted c;
+    c.sof = Segment(0xC0, {8, 0, 8, 0, 48, 1, 1, 0x11, 0});  // six blocks
+    c.entropy = {0x00};                                      // blocks 1 to 4
+    Bytes out;
+    ASSERT_EQ(OurDecode(c.Build(), out), 384);
+    EXPECT_EQ(out, Bytes(384, 128));
+}
+
 struct DamageCase {
     std::string name;
     void (*damage)(Crafted&);
     bool sizeKnown;  // the size query still succeeds
 };
 
-void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const DamageCase kDamage[] = {
-    {"AcRunPastPosition63", [](Crafted& c) { c.entropy = {0x5B, 0x68}; }, true},  // 0 101 101 101 101
+    {"AcRunPastPosition63",
+     [](Crafted& c) {
+         c.entropy = {0x5B, 0x68};
+     },
+     true},  // 0 101 101 101 101
     {"CodeMatchingNothing", [](Crafted& c) { c.entropy = {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00}; }, true},
     {"HuffmanCountsAbove256",
      [](Crafted& c) {
@@ -99,24 +115,49 @@ const DamageCase kDamage[] = {
          c.dht = Segment(0xC4, p);
      },
      true},
-    {"HuffmanValuesPastSegment", [](Crafted& c) { c.dht = Segment(0xC4, Table(0x00, {{1, 0}, {3, 1}}));
-                                                 c.dht[4 + 1] = 40; },
+    {"HuffmanValuesPastSegment",
+     [](Crafted& c) {
+         c.dht = Segment(0xC4, Table(0x00, {{1, 0}, {3, 1}}));
+         c.dht[4 + 1] = 40;
+     },
      true},
     {"HuffmanClass2", [](Crafted& c) { c.dht[4] = 0x20; }, true},
     {"HuffmanId2", [](Crafted& c) { c.dht[4] = 0x02; }, true},
     {"QuantisationPrecision16", [](Crafted& c) { c.dqt[4] = 0x10; }, true},
     {"QuantisationId2", [](Crafted& c) { c.dqt[4] = 0x02; }, true},
-    {"QuantisationLength70", [](Crafted& c) { c.dqt = Segment(0xDB, Bytes(66, 1)); c.dqt[4] = 0; }, true},
+    {"QuantisationLength70",
+     [](Crafted& c) {
+         c.dqt = Segment(0xDB, Bytes(66, 1));
+         c.dqt[4] = 0;
+     },
+     true},
     {"FrameNamesUndefinedQuantisationTable", [](Crafted& c) { c.sof.back() = 1; }, true},
     {"ScanNamesUndefinedAcTable", [](Crafted& c) { c.sos[6] = 0x01; }, true},
     {"ScanNamesTableId2", [](Crafted& c) { c.sos[6] = 0x20; }, true},
-    {"ScanOfThreeComponentsInGreyFrame", [](Crafted& c) { c.sos = Segment(0xDA, {3, 1, 0, 2, 0, 3, 0, 0, 63, 0}); },
+    {"ScanOfThreeComponentsInGreyFrame",
+     [](Crafted& c) {
+         c.sos = Segment(0xDA, {3, 1, 0, 2, 0, 3, 0, 0, 63, 0});
+     },
      true},
     {"NoQuantisationTable", [](Crafted& c) { c.dqt.clear(); }, true},
     {"NoHuffmanTable", [](Crafted& c) { c.dht.clear(); }, true},
     {"NoEndOfImage", [](Crafted& c) { c.eoi = false; }, true},
+    {"NoScan",
+     [](Crafted& c) {
+         c.sos.clear();
+         c.entropy.clear();
+     },
+     true},
+    {"ScanWithoutData", [](Crafted& c) { c.entropy.clear(); }, true},
     {"Precision12", [](Crafted& c) { c.sof[4] = 12; }, true},
-    {"FrameCutShort", [](Crafted& c) { c.sof.resize(9); c.dht.clear(); c.sos.clear(); c.entropy.clear(); c.eoi = false; },
+    {"FrameCutShort",
+     [](Crafted& c) {
+         c.sof.resize(9);
+         c.dht.clear();
+         c.sos.clear();
+         c.entropy.clear();
+         c.eoi = false;
+     },
      false},
     {"Sampling21", [](Crafted& c) { c.sof[11] = 0x21; }, false},
     {"NoFrame", [](Crafted& c) { c.sof.clear(); }, false},
@@ -154,9 +195,9 @@ TEST(JFIFDecoderRefuse, FrameSizeBound) {
         int expected;
     };
     const Size sizes[] = {
-        {21846, 65535, 0},           // 3 x 65535 x 21846 wraps to 65534 in 32 bits
+        {21846, 65535, 0},  // 3 x 65535 x 21846 wraps to 65534 in 32 bits
         {65535, 65535, 0},
-        {16384, 16384, 0},           // exactly 256 MiB
+        {16384, 16384, 0},  // exactly 256 MiB
         {16384, 16383, 16384 * 16383},
     };
     for (const Size& s : sizes) {
@@ -194,6 +235,20 @@ TEST(JFIFDecoderRefuse, TruncatedStreams) {
     }
 }
 
+// Tables come from the stream being decoded: a second stream without an AC table does not decode
+// with the first one's (whose bytes may be gone by then).
+TEST(JFIFDecoderRefuse, NoTablesFromAnEarlierStream) {
+    const Bytes first = Crafted().Build();
+    Crafted c;
+    c.dht = Segment(0xC4, Table(0x00, {{1, 0x00}}));
+    const Bytes second = c.Build();
+    ImgLib::CJFIFDecoder decoder;
+    Bytes out(64);
+    ASSERT_EQ(decoder.Decode(first.data(), int(first.size()), nullptr), 64);
+    ASSERT_EQ(decoder.Decode(first.data(), int(first.size()), out.data()), 64);
+    EXPECT_EQ(decoder.Decode(second.data(), int(second.size()), out.data()), 0);
+}
+
 // The size query accepts a frame; the decoding call with another frame on the same object decodes none.
 TEST(JFIFDecoderRefuse, DecodingCallWithAnotherFrame) {
     const Picture picture = MakePicture(16, 16, 1);
@@ -209,10 +264,12 @@ TEST(JFIFDecoderRefuse, DecodingCallWithAnotherFrame) {
 struct RefusedEncoding {
     std::string name;
     EncodeOptions options;
+    bool frameAccepted;  // the size query accepts the frame; the scans are refused
 };
 
-void PrintTo(const RefusedEncoding& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const RefusedEncoding& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<RefusedEncoding> RefusedEncodings() {
     std::vector<RefusedEncoding> cases;
@@ -220,7 +277,7 @@ std::vector<RefusedEncoding> RefusedEncodings() {
         EncodeOptions o;
         o.sampling = s;
         change(o);
-        cases.push_back({name, o});
+        cases.push_back({name, o, o.scanPerComponent});
     };
     add("Progressive", Sampling::Gray, [](EncodeOptions& o) { o.progressive = true; });
     add("ProgressiveColour", Sampling::YCbCr420, [](EncodeOptions& o) { o.progressive = true; });
@@ -242,11 +299,16 @@ TEST_P(JFIFDecoderRefusedEncoding, Refused) {
     const Bytes stream = Encode(MakePicture(40, 24, components), o);
     Picture ref;
     ASSERT_TRUE(ReferenceDecode(stream, ref)) << "libjpeg itself must read the stream";
+    ImgLib::CJFIFDecoder decoder;
+    EXPECT_EQ(decoder.Decode(stream.data(), int(stream.size()), nullptr),
+              GetParam().frameAccepted ? 40 * 24 * components : 0);
     EXPECT_EQ(DecodeInto(stream, 40 * 24 * 3), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Libjpeg, JFIFDecoderRefusedEncoding, ::testing::ValuesIn(RefusedEncodings()),
-                         [](const ::testing::TestParamInfo<RefusedEncoding>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<RefusedEncoding>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace jpegtest

@@ -18,7 +18,9 @@ struct ErrorJump {
     std::jmp_buf jump;
 };
 
-void JumpOnError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorJump*>(cinfo->err)->jump, 1); }
+void JumpOnError(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<ErrorJump*>(cinfo->err)->jump, 1);
+}
 void Silent(j_common_ptr, int) {}
 
 }  // namespace
@@ -28,12 +30,14 @@ Picture MakePicture(int width, int height, int components, uint32_t seed) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             for (int c = 0; c < components; ++c) {
-                const uint32_t hash = (uint32_t(x) * 7919u + uint32_t(y) * 104729u + uint32_t(c) * 31u + seed) * 2654435761u;
-                int v = 226 + int(hash >> 28);                                    // paper with noise
+                const uint32_t hash =
+                    (uint32_t(x) * 7919u + uint32_t(y) * 104729u + uint32_t(c) * 31u + seed) * 2654435761u;
+                int v = 226 + int(hash >> 28);                                           // paper with noise
                 if (x < width / 2) v = (x * 255 / (width / 2 + 1) + y * (c + 1)) % 256;  // gradient
-                if ((x / 3 + y / 5) % 7 == 0 && y % 11 < 8) v = 0;                // strokes
-                if (components == 3 && (x + y) % 23 < 4) v = c == 1 ? 255 : 0;  // saturated green
-                p.samples[(size_t(y) * width + x) * components + c] = uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+                if ((x / 3 + y / 5) % 7 == 0 && y % 11 < 8) v = 0;                       // strokes
+                if (components == 3 && (x + y) % 23 < 4) v = c == 1 ? 255 : 0;           // saturated green
+                p.samples[(size_t(y) * width + x) * components + c] =
+                    uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
             }
         }
     }

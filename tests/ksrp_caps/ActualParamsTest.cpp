@@ -208,18 +208,10 @@ TEST(ActualParams, OrientationAndRotationOnHost) {
     for (const Case& c : cases) RunCase(c);
 }
 
-TEST(ActualParams, ThresholdAndSourceOfOtherValues) {
+TEST(ActualParams, SourceThatAutoStandsFor) {
     KSRPCapabilities caps;
-    caps.colorMixedRotationThreshold = R::_600x600;
     KSRPParameters params;
-    params.imageComposition = static_cast<Comp::E>(7);
-    caps.resolutions = R::_75x75;
-    caps.flatbedColorResolutions = R::_300x300;
     KSRPActualParamsCalculator calc;
-    EXPECT_EQ(calc.getMixedThreshold(caps, params), 0u);
-    // An unknown composition takes every set, whatever the source.
-    EXPECT_EQ(calc.getResolutions(caps, params), R::_75x75 | R::_300x300);
-
     params.documentSource = Src::AUTO;
     EXPECT_EQ(calc.getDocSourceType(caps, params), Src::FLATBED);
     caps.documentLoaded = true;

@@ -63,8 +63,8 @@ TEST_F(EndpointZeroTest, RepliesThatAreNotAnAnswer) {
          "ERROR: doExecuteEP0: error, IO_ERROR"},
         {"not over this link", Ep0Answer(SDevicePortRes::NOT_SUPPORTED), KSRPRes::NOT_SUPPORTED,
          "ERROR: doExecuteEP0: error, NOT_SUPPORTED"},
-        {"in use", Ep0Answer(SDevicePortRes::SUCCESS, GoodInquiry(KSRPStatusCode::SCANNER_IN_USE)), KSRPRes::BUSY,
-         nullptr},
+        {"in use", Ep0Answer(SDevicePortRes::SUCCESS, GoodInquiry(KSRPStatusCode::SCANNER_IN_USE)),
+         KSRPRes::BUSY, nullptr},
         {"unsupported command", Ep0Answer(SDevicePortRes::SUCCESS, GoodInquiry(KSRPStatusCode::NOT_SUPPORT)),
          KSRPRes::NOT_SUPPORTED_BY_DEVICE, nullptr},
         {"wrong start", Ep0Answer(SDevicePortRes::SUCCESS, "\x55" + GoodInquiry().substr(1)),
@@ -89,7 +89,8 @@ TEST_F(EndpointZeroTest, PowerSaveWakeUpThenAnswer) {
     scanner.ep0Answers.push_back(Ep0Answer(SDevicePortRes::SUCCESS, GoodInquiry()));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ask(), KSRPRes::SUCCESS);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GE(ms.count(), kDelayMs);
     ASSERT_EQ(scanner.ep0Requests.size(), 3u);
     EXPECT_EQ(scanner.ep0Requests[1].requestType, 0xC1);

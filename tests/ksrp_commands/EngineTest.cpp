@@ -46,21 +46,22 @@ TEST_F(EngineTest, HeaderChecksInTheirOrder) {
         const char* message;  // logged by both exchanges
     } cases[] = {
         {"good", good, KSRPRes::SUCCESS, KSRPRes::SUCCESS, nullptr},
-        {"check condition", With(good, 1, KSRPStatusCode::CHECK_CONDITION), KSRPRes::SUCCESS, KSRPRes::SUCCESS,
-         nullptr},
+        {"check condition", With(good, 1, KSRPStatusCode::CHECK_CONDITION), KSRPRes::SUCCESS,
+         KSRPRes::SUCCESS, nullptr},
         {"start code", With(good, 0, 0x55), KSRPRes::PROTOCOL_ERROR, KSRPRes::PROTOCOL_ERROR,
          "ERROR: wrong Start of Packet Code (55H)!"},
         {"unknown status", With(good, 1, 3), KSRPRes::PROTOCOL_ERROR, KSRPRes::PROTOCOL_ERROR,
          "ERROR: wrong Status Code ()!"},
         // Status 5 is wrong and has the cancel bit, which is tested after the status.
-        {"status with cancel bit", With(good, 1, 5), KSRPRes::CANCEL, KSRPRes::CANCEL, "ERROR: wrong Status Code ()!"},
+        {"status with cancel bit", With(good, 1, 5), KSRPRes::CANCEL, KSRPRes::CANCEL,
+         "ERROR: wrong Status Code ()!"},
         {"length", With(good, 2, 30), KSRPRes::UNKNOWN_ERROR, KSRPRes::UNKNOWN_ERROR,
          "ERROR: wrong Packet Length (30)!"},
         // The retrying exchange tests the length last, the single one the cancel bit.
         {"length and cancel", With(With(good, 2, 30), 1, KSRPStatusCode::CANCEL), KSRPRes::UNKNOWN_ERROR,
          KSRPRes::CANCEL, "ERROR: wrong Packet Length (30)!"},
-        {"start code and length", With(With(good, 2, 28), 0, 0), KSRPRes::UNKNOWN_ERROR, KSRPRes::UNKNOWN_ERROR,
-         "ERROR: wrong Start of Packet Code (00H)!"},
+        {"start code and length", With(With(good, 2, 28), 0, 0), KSRPRes::UNKNOWN_ERROR,
+         KSRPRes::UNKNOWN_ERROR, "ERROR: wrong Start of Packet Code (00H)!"},
         {"in use", With(good, 1, KSRPStatusCode::SCANNER_IN_USE), KSRPRes::BUSY, KSRPRes::BUSY, nullptr},
         {"not supported", With(good, 1, KSRPStatusCode::NOT_SUPPORT), KSRPRes::NOT_SUPPORTED_BY_DEVICE,
          KSRPRes::CANCEL, nullptr},
@@ -100,8 +101,10 @@ TEST_F(EngineTest, BusyStatusIsWaitedOutInsideTheWindow) {
     scanner.always(Answer(ShortReply(KSRPStatusCode::BUSY, KSRPMsgCode::NO_CODE)));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(retrying(ShortReply(KSRPStatusCode::BUSY, KSRPMsgCode::NO_CODE)), KSRPRes::BUSY);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_GE(ms.count(), kWindowMs);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    // The engine's stopwatch reads whole milliseconds of the wall clock: allow for the truncation.
+    EXPECT_GE(ms.count() + 2, kWindowMs);
     // One try per retry delay at most, and more than one.
     EXPECT_GT(scanner.commands.size(), 2u);
     EXPECT_LE(scanner.commands.size(), kWindowMs / kDelayMs + 1);
@@ -167,15 +170,10 @@ TEST(TranslateErrorTest, DeviceCancelIsNotAUserCancel) {
     const struct {
         int device;
         KSRPRes::E result;
-    } cases[] = {{0, KSRPRes::SUCCESS},
-                 {1, KSRPRes::UNKNOWN_ERROR},
-                 {2, KSRPRes::INVALID_PARAMETER},
-                 {3, KSRPRes::NOT_SUPPORTED},
-                 {4, KSRPRes::DEVICE_ACCESS_ERROR},
-                 {5, KSRPRes::DEVICE_TIMEOUT},
-                 {6, KSRPRes::DEVICE_IO_ERROR},
-                 {7, KSRPRes::UNKNOWN_ERROR},
-                 {99, KSRPRes::UNKNOWN_ERROR}};
+    } cases[] = {
+        {0, KSRPRes::SUCCESS},         {1, KSRPRes::UNKNOWN_ERROR},       {2, KSRPRes::INVALID_PARAMETER},
+        {3, KSRPRes::NOT_SUPPORTED},   {4, KSRPRes::DEVICE_ACCESS_ERROR}, {5, KSRPRes::DEVICE_TIMEOUT},
+        {6, KSRPRes::DEVICE_IO_ERROR}, {7, KSRPRes::UNKNOWN_ERROR},       {99, KSRPRes::UNKNOWN_ERROR}};
     for (const auto& c : cases)
         EXPECT_EQ(TranslateError(static_cast<SDeviceRes::E>(c.device)), c.result) << c.device;
 }

@@ -16,7 +16,9 @@ using ::testing::ElementsAre;
 typedef KSRPStatusCode St;
 typedef KSRPMsgCode Msg;
 
-Bytes CheckState(uint16_t state) { return ShortReply(St::CHECK_CONDITION, Msg::STATE, state); }
+Bytes CheckState(uint16_t state) {
+    return ShortReply(St::CHECK_CONDITION, Msg::STATE, state);
+}
 
 // A command's answer to one scripted reply (then a standing READY reply, for the cases that wait).
 struct StateCase {
@@ -52,7 +54,8 @@ TEST_F(JobCommandsTest, ReserveRepliesInBitOrder) {
         {"good, no message", ShortReply(St::GOOD, Msg::NO_CODE), KSRPRes::SUCCESS, 1, "SUCCESS: RESERVE"},
         {"good with a state", ShortReply(St::GOOD, Msg::STATE, 0x0010), KSRPRes::SUCCESS, 1,
          "WARNING: RESERVE status code is GOOD but Message Code is not No Message (0x20)"},
-        {"check condition, no state", ShortReply(St::CHECK_CONDITION, Msg::INFO), KSRPRes::SUCCESS, 1, nullptr},
+        {"check condition, no state", ShortReply(St::CHECK_CONDITION, Msg::INFO), KSRPRes::SUCCESS, 1,
+         nullptr},
         {"ready wins over errors", CheckState(0x0011), KSRPRes::SUCCESS, 1, nullptr},
         {"warming up wins over errors", CheckState(0x0090), KSRPRes::SUCCESS, 2, nullptr},
         {"no document", CheckState(0x0010), KSRPRes::NO_DOCUMENT, 1, "ERROR: RESERVE [NO_DOCUMENT]"},
@@ -65,7 +68,8 @@ TEST_F(JobCommandsTest, ReserveRepliesInBitOrder) {
         {"banknote is not a reserve failure", CheckState(0x1000), KSRPRes::SUCCESS, 2, nullptr},
         {"no counted bit", CheckState(0xC00E & 0xC000), KSRPRes::PROTOCOL_ERROR, 1,
          "ERROR: RESERVE wrong Scanner State Code (0xC000) [PROTOCOL_ERROR]"},
-        {"device cancel", ShortReply(St::CANCEL, Msg::NO_CODE), KSRPRes::CANCEL, 1, "ERROR: RESERVE [CANCEL]"},
+        {"device cancel", ShortReply(St::CANCEL, Msg::NO_CODE), KSRPRes::CANCEL, 1,
+         "ERROR: RESERVE [CANCEL]"},
         {"in use", ShortReply(St::SCANNER_IN_USE, Msg::NO_CODE), KSRPRes::BUSY, 1, "ERROR: RESERVE [BUSY]"},
     };
     runCases(cases, CheckState(0x0001), [&] { return protocol.reserve(); });
@@ -79,7 +83,8 @@ TEST_F(JobCommandsTest, ReserveWarmUp) {
     scanner.answer(Answer(ShortReply(St::GOOD, Msg::NO_CODE)));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(protocol.reserve(), KSRPRes::SUCCESS);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GE(ms.count(), 50 + kDelayMs);
     EXPECT_EQ(scanner.commands.size(), 2u);
 
@@ -120,8 +125,10 @@ TEST_F(JobCommandsTest, ReserveRefusedByTheCallback) {
 
 TEST_F(JobCommandsTest, ObjectPositionRepliesInBitOrder) {
     const std::vector<StateCase> cases = {
-        {"good ready", ShortReply(St::GOOD, Msg::STATE, 0x0001), KSRPRes::SUCCESS, 1, "SUCCESS: OBJECT POSITION"},
-        {"good with any counted state", ShortReply(St::GOOD, Msg::STATE, 0x0010), KSRPRes::SUCCESS, 1, nullptr},
+        {"good ready", ShortReply(St::GOOD, Msg::STATE, 0x0001), KSRPRes::SUCCESS, 1,
+         "SUCCESS: OBJECT POSITION"},
+        {"good with any counted state", ShortReply(St::GOOD, Msg::STATE, 0x0010), KSRPRes::SUCCESS, 1,
+         nullptr},
         {"good without a state", ShortReply(St::GOOD, Msg::NO_CODE), KSRPRes::PROTOCOL_ERROR, 1,
          "ERROR: OBJECT POSITION wrong Scanner State Code (0x0) [PROTOCOL_ERROR]"},
         {"no document", CheckState(0x0010), KSRPRes::NO_DOCUMENT, 1, "ERROR: OBJECT POSITION [NO_DOCUMENT]"},
@@ -187,7 +194,8 @@ TEST_F(JobCommandsTest, ReadRepliesAndBlockHeaders) {
         {"state zero", ReadState(St::GOOD, 0x4000), KSRPRes::PROTOCOL_ERROR, 1,
          "ERROR: READ wrong Scanner State Code (0x4000) [PROTOCOL_ERROR]"},
         {"banknote", ReadState(St::CHECK_CONDITION, 0x1000), KSRPRes::BANKNOTE, 1, "ERROR: READ [BANKNOTE]"},
-        {"banknote while warming up waits", ReadState(St::CHECK_CONDITION, 0x1080), KSRPRes::SUCCESS, 2, nullptr},
+        {"banknote while warming up waits", ReadState(St::CHECK_CONDITION, 0x1080), KSRPRes::SUCCESS, 2,
+         nullptr},
         {"locked before busy", ReadState(St::CHECK_CONDITION, 0x0500), KSRPRes::LOCKED, 1, nullptr},
         {"device cancel", ShortReply(St::CANCEL, Msg::NO_CODE), KSRPRes::CANCEL, 1,
          "WARNING: READ operation canceled by device"},
@@ -195,8 +203,9 @@ TEST_F(JobCommandsTest, ReadRepliesAndBlockHeaders) {
     KSRPReadResponse reply;
     runCases(cases, BlockHeader(Msg::END_BLOCK, 0, 0, 0), [&] { return protocol.read(reply); });
     EXPECT_THAT(scanner.commands[0], ElementsAre(0x1B, 0xA8, 0x28, 0x00));
-    EXPECT_TRUE(logged("READ: Image parameters:\n    image size: 1073741824 (0x40000000)\n"
-                       "    vert size:  64 (0x40)\n    horz size:  100 (0x64)"));
+    EXPECT_TRUE(
+        logged("READ: Image parameters:\n    image size: 1073741824 (0x40000000)\n"
+               "    vert size:  64 (0x40)\n    horz size:  100 (0x64)"));
 }
 
 TEST_F(JobCommandsTest, ReadUsesItsOwnWindow) {
@@ -206,7 +215,8 @@ TEST_F(JobCommandsTest, ReadUsesItsOwnWindow) {
     const auto start = std::chrono::steady_clock::now();
     KSRPReadResponse reply;
     EXPECT_EQ(protocol.read(reply), KSRPRes::BUSY);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GE(ms.count(), 150);
     EXPECT_LT(ms.count(), 5000);
     EXPECT_TRUE(logged("ERROR: READ [BUSY]"));
@@ -269,14 +279,15 @@ TEST_F(JobCommandsTest, CheckStartEventReplies) {
         unsigned short code;
         const char* message;
     } cases[] = {
-        {"started", StartEvent(St::GOOD, Msg::NO_CODE, 0, 5), KSRPRes::SUCCESS, 5, "SUCCESS: CHECK START EVENT"},
+        {"started", StartEvent(St::GOOD, Msg::NO_CODE, 0, 5), KSRPRes::SUCCESS, 5,
+         "SUCCESS: CHECK START EVENT"},
         {"waiting", StartEvent(St::BUSY, Msg::NO_CODE, 0, 9), KSRPRes::STATUS_BUSY, 9,
          "WARNING: CHECK START EVENT wait [STATUS_BUSY]"},
         {"good with any state", StartEvent(St::GOOD, Msg::STATE, 0x0010, 1), KSRPRes::SUCCESS, 1, nullptr},
         {"state zero", StartEvent(St::GOOD, Msg::STATE, 0x8000, 1), KSRPRes::PROTOCOL_ERROR, 1,
          "ERROR: CHECK START EVENT wrong Scanner State Code (0x8000) [PROTOCOL_ERROR]"},
-        {"other message, check condition", StartEvent(St::CHECK_CONDITION, Msg::INFO, 0, 2), KSRPRes::SUCCESS, 2,
-         nullptr},
+        {"other message, check condition", StartEvent(St::CHECK_CONDITION, Msg::INFO, 0, 2), KSRPRes::SUCCESS,
+         2, nullptr},
         {"other message, good", StartEvent(St::GOOD, Msg::PARAMS, 0, 2), KSRPRes::PROTOCOL_ERROR, 2,
          "ERROR: CHECK START EVENT wrong Message Code (PARAMS) [PROTOCOL_ERROR]"},
         {"check condition no code", StartEvent(St::CHECK_CONDITION, Msg::NO_CODE, 0, 3), KSRPRes::SUCCESS, 3,
@@ -354,7 +365,8 @@ TEST_F(JobCommandsTest, AuthenticationCommandsTestSecurityBitsInTheirOwnOrder) {
     EXPECT_EQ(protocol.userAuthentication(authCmd, result), KSRPRes::LOCKED);
     EXPECT_EQ(result, KSRPAuthenticationResult::INVALID_ID);
     const Bytes& sent = scanner.commands[1];
-    EXPECT_THAT(Bytes(sent.begin(), sent.begin() + 12), ElementsAre(0x1B, 0xA8, 0x66, 0xFB, 3, 1, 0, 0, 0, 2, 'i', 'd'));
+    EXPECT_THAT(Bytes(sent.begin(), sent.begin() + 12),
+                ElementsAre(0x1B, 0xA8, 0x66, 0xFB, 3, 1, 0, 0, 0, 2, 'i', 'd'));
     EXPECT_THAT(Bytes(sent.begin() + 154, sent.begin() + 160), ElementsAre(0, 0, 0, 2, 'p', 'w'));
 
     scanner.answer(Answer(LongReply(St::CHECK_CONDITION, Msg::STATE, 0x0800)));

@@ -13,9 +13,13 @@ ScannerDeviceInfo::ScannerDeviceInfo(Scanner& scanner) : m_scanner(&scanner) {
     wholeTimeout = 5000;
 }
 
-ISDevicePort* ScannerDeviceInfo::createPort() const { return new ScannerPort(*m_scanner, *this); }
+ISDevicePort* ScannerDeviceInfo::createPort() const {
+    return new ScannerPort(*m_scanner, *this);
+}
 
-void ScannerDeviceInfo::deletePort(ISDevicePort* port) const { delete port; }
+void ScannerDeviceInfo::deletePort(ISDevicePort* port) const {
+    delete port;
+}
 
 bool ScannerPort::releasePort() {
     const bool closed = close();

@@ -16,9 +16,15 @@ TEST(KSRPResTest, NamesAtTheEdgesOfTheTable) {
     const struct {
         int value;
         const char* name;
-    } cases[] = {{0, "SUCCESS"},           {1, "CANCEL"},         {14, "USER_ID_OR_PASSWORD_IS_EMPTY"},
-                 {19, "STATUS_BUSY"},      {25, "NOT_SUPPORTED_BY_DEVICE"}, {26, "PROTOCOL_ERROR"},
-                 {27, "UNDEFINED_ERROR"},  {1000, "UNDEFINED_ERROR"}, {-1, "UNDEFINED_ERROR"}};
+    } cases[] = {{0, "SUCCESS"},
+                 {1, "CANCEL"},
+                 {14, "USER_ID_OR_PASSWORD_IS_EMPTY"},
+                 {19, "STATUS_BUSY"},
+                 {25, "NOT_SUPPORTED_BY_DEVICE"},
+                 {26, "PROTOCOL_ERROR"},
+                 {27, "UNDEFINED_ERROR"},
+                 {1000, "UNDEFINED_ERROR"},
+                 {-1, "UNDEFINED_ERROR"}};
     for (const auto& c : cases)
         EXPECT_STREQ(KSRPRes::toString(static_cast<KSRPRes::E>(c.value)), c.name) << c.value;
 }

@@ -30,7 +30,8 @@ KSRPSetWndCommand LetterAt300() {
     return cmd;
 }
 
-Bytes Params(uint32_t pixels, uint32_t lines, uint8_t compression = 6, uint8_t source = 1, uint8_t mirror = 0) {
+Bytes Params(uint32_t pixels, uint32_t lines, uint8_t compression = 6, uint8_t source = 1,
+             uint8_t mirror = 0) {
     Bytes bytes = ShortReply(St::GOOD, Msg::PARAMS);
     bytes[6] = source;
     PutU32(bytes, 8, lines);
@@ -66,20 +67,21 @@ protected:
 
 TEST_F(WindowCommandsTest, CommandBytesAndTheirDump) {
     EXPECT_EQ(setWindow(Params(2550, 3300)), KSRPRes::SUCCESS);
-    EXPECT_THAT(scanner.commands[0],
-                ElementsAre(0x1B, 0xA8, 0x24, 0x13, 0x30, 0, 0, 0x27, 0xD8, 0, 0, 0x33, 0x90, 5, 5, 0, 5, 1, 50, 5,
-                            6, 0x95, 21, 0x20, 3));
-    EXPECT_TRUE(logged("SET WINDOW PARAMETERS: SET  \n   window offset in inches:[0.05, 1.50]\n"
-                       "   window size in inches:  [8.50, 11.00]\n   window size in pixels:  [2550, 3300]\n"
-                       "   resolution X:           _300\n   resolution Y:           _300\n"
-                       "   image composition:      RGB\n   source type:            ADF\n"
-                       "   quality:                QUALITY\n   CMS:                    SATURATION\n"
-                       "   background removal:     OFF\n   descreen:               ON\n"
-                       "   fringe removal:         OFF\n   fw image mode:          TEXT\n"
-                       "   brightness:             EXT_NORMAL\n   compression:            JPEG_LOSSY"));
-    EXPECT_TRUE(logged("SET WINDOW PARAMETERS: RECEIVED  \n   mirror:                 NO_MIRROR\n"
-                       "   document source:        ADF\n   compression:            JPEG_LOSSY\n"
-                       "   sensor vendor ID:       42"));
+    EXPECT_THAT(scanner.commands[0], ElementsAre(0x1B, 0xA8, 0x24, 0x13, 0x30, 0, 0, 0x27, 0xD8, 0, 0, 0x33,
+                                                 0x90, 5, 5, 0, 5, 1, 50, 5, 6, 0x95, 21, 0x20, 3));
+    EXPECT_TRUE(
+        logged("SET WINDOW PARAMETERS: SET  \n   window offset in inches:[0.05, 1.50]\n"
+               "   window size in inches:  [8.50, 11.00]\n   window size in pixels:  [2550, 3300]\n"
+               "   resolution X:           _300\n   resolution Y:           _300\n"
+               "   image composition:      RGB\n   source type:            ADF\n"
+               "   quality:                QUALITY\n   CMS:                    SATURATION\n"
+               "   background removal:     OFF\n   descreen:               ON\n"
+               "   fringe removal:         OFF\n   fw image mode:          TEXT\n"
+               "   brightness:             EXT_NORMAL\n   compression:            JPEG_LOSSY"));
+    EXPECT_TRUE(
+        logged("SET WINDOW PARAMETERS: RECEIVED  \n   mirror:                 NO_MIRROR\n"
+               "   document source:        ADF\n   compression:            JPEG_LOSSY\n"
+               "   sensor vendor ID:       42"));
     EXPECT_EQ(count("INFO", "SUCCESS: SET WINDOW PARAMETERS"), 1);
     EXPECT_EQ(response.horizontalPixels(), 2550u);
     EXPECT_EQ(response.sensorVendorId(), 42);
@@ -94,14 +96,20 @@ TEST_F(WindowCommandsTest, PixelCountsAgainstTheWindow) {
         const char* message;
     } cases[] = {
         {2575, 3300, KSRPRes::SUCCESS, nullptr, nullptr},  // 0.98 % off: silent
-        {2580, 3300, KSRPRes::SUCCESS, "WARN", "WARNING: SET WINDOW PARAMETERS rough Horizontal Pixel Size (2580 ~ 2550)"},
+        {2580, 3300, KSRPRes::SUCCESS, "WARN",
+         "WARNING: SET WINDOW PARAMETERS rough Horizontal Pixel Size (2580 ~ 2550)"},
         {2610, 3300, KSRPRes::PROTOCOL_ERROR, "ERROR",
          "ERROR: SET WINDOW PARAMETERS wrong Horizontal Pixel Size (2610 != 2550)"},
-        {2500, 3300, KSRPRes::SUCCESS, "WARN", "WARNING: SET WINDOW PARAMETERS rough Horizontal Pixel Size (2500 ~ 2550)"},
-        {1, 3300, KSRPRes::PROTOCOL_ERROR, "ERROR", "ERROR: SET WINDOW PARAMETERS Wrong Horizontal Pixel Size (1)"},
-        {2550, 1, KSRPRes::PROTOCOL_ERROR, "ERROR", "ERROR: SET WINDOW PARAMETERS wrong Vertical Pixel Size (1)"},
-        {2550, 3400, KSRPRes::PROTOCOL_ERROR, "ERROR", "ERROR: SET WINDOW PARAMETERS wrong Vertical Size (3400 != 3300)"},
-        {2550, 3340, KSRPRes::SUCCESS, "WARN", "WARNING: SET WINDOW PARAMETERS rough Vertical Pixel Size (3340 ~ 3300)"},
+        {2500, 3300, KSRPRes::SUCCESS, "WARN",
+         "WARNING: SET WINDOW PARAMETERS rough Horizontal Pixel Size (2500 ~ 2550)"},
+        {1, 3300, KSRPRes::PROTOCOL_ERROR, "ERROR",
+         "ERROR: SET WINDOW PARAMETERS Wrong Horizontal Pixel Size (1)"},
+        {2550, 1, KSRPRes::PROTOCOL_ERROR, "ERROR",
+         "ERROR: SET WINDOW PARAMETERS wrong Vertical Pixel Size (1)"},
+        {2550, 3400, KSRPRes::PROTOCOL_ERROR, "ERROR",
+         "ERROR: SET WINDOW PARAMETERS wrong Vertical Size (3400 != 3300)"},
+        {2550, 3340, KSRPRes::SUCCESS, "WARN",
+         "WARNING: SET WINDOW PARAMETERS rough Vertical Pixel Size (3340 ~ 3300)"},
         // Far enough off that the difference times 100 passes 2^32: still an error.
         {2550 + 42949673, 3300, KSRPRes::PROTOCOL_ERROR, "ERROR",
          "ERROR: SET WINDOW PARAMETERS wrong Horizontal Pixel Size (42952223 != 2550)"},
@@ -139,17 +147,19 @@ TEST_F(WindowCommandsTest, UnknownResolutionCodesCountAs75Dpi) {
 
 TEST_F(WindowCommandsTest, OddReplyFieldsAreLoggedOnly) {
     EXPECT_EQ(setWindow(Params(2550, 3300, 5)), KSRPRes::SUCCESS);
-    EXPECT_EQ(count("WARN", "WARNING: SET WINDOW PARAMETERS suspicious Compression Type: 'JPEG_LOSSLESS' (not "
-                            "Uncompressed nor JBIG nor Lossy JPEG)"),
+    EXPECT_EQ(count("WARN",
+                    "WARNING: SET WINDOW PARAMETERS suspicious Compression Type: 'JPEG_LOSSLESS' (not "
+                    "Uncompressed nor JBIG nor Lossy JPEG)"),
               1);
     EXPECT_EQ(setWindow(Params(2550, 3300, 9)), KSRPRes::SUCCESS);
     EXPECT_EQ(count("ERROR", "ERROR: SET WINDOW PARAMETERS wrong Compression Type (UNSUPPORTED)"), 1);
     EXPECT_EQ(setWindow(Params(2550, 3300, 4, 2, 3)), KSRPRes::SUCCESS);
     EXPECT_EQ(count("WARN", "ERROR: SET WINDOW PARAMETERS wrong Document Source (UNSUPPORTED)"), 1);
     EXPECT_EQ(count("WARN", "ERROR: SET WINDOW PARAMETERS wrong Image Mirror value (UNSUPPORTED)"), 1);
-    EXPECT_TRUE(logged("SET WINDOW PARAMETERS: RECEIVED  \n   mirror:                 UNSUPPORTED\n"
-                       "   document source:        UNSUPPORTED\n   compression:            JBIG\n"
-                       "   sensor vendor ID:       42"));
+    EXPECT_TRUE(
+        logged("SET WINDOW PARAMETERS: RECEIVED  \n   mirror:                 UNSUPPORTED\n"
+               "   document source:        UNSUPPORTED\n   compression:            JBIG\n"
+               "   sensor vendor ID:       42"));
 }
 
 TEST_F(WindowCommandsTest, StateAndMessageReplies) {
@@ -177,7 +187,8 @@ TEST_F(WindowCommandsTest, StateAndMessageReplies) {
         EXPECT_EQ(protocol.setParameters(cmd, response), c.result);
         EXPECT_EQ(static_cast<int>(scanner.commands.size()), c.commands);
     }
-    EXPECT_EQ(count("ERROR", "ERROR: SET WINDOW PARAMETERS wrong Scanner State Code (0x4000) [PROTOCOL_ERROR]"), 1);
+    EXPECT_EQ(
+        count("ERROR", "ERROR: SET WINDOW PARAMETERS wrong Scanner State Code (0x4000) [PROTOCOL_ERROR]"), 1);
     EXPECT_EQ(count("ERROR", "ERROR: SET WINDOW PARAMETERS wrong Message Code (LINK_BLOCK)"), 1);
     EXPECT_EQ(count("INFO", "ERROR: SET WINDOW PARAMETERS [NO_DOCUMENT]"), 1);
     EXPECT_EQ(count("INFO", "ERROR: SET WINDOW PARAMETERS [CANCEL]"), 1);
@@ -206,10 +217,12 @@ TEST_F(WindowCommandsTest, ExtendedWindow) {
     EXPECT_EQ(protocol.extendedSetParameters(cmd), KSRPRes::SUCCESS);
     const Bytes& sent = scanner.commands[0];
     ASSERT_EQ(sent.size(), 255u);
-    EXPECT_THAT(Bytes(sent.begin(), sent.begin() + 11), ElementsAre(0x1B, 0xA8, 0x25, 0xFB, 1, 0, 1, 1, 0, 0, 1));
+    EXPECT_THAT(Bytes(sent.begin(), sent.begin() + 11),
+                ElementsAre(0x1B, 0xA8, 0x25, 0xFB, 1, 0, 1, 1, 0, 0, 1));
     EXPECT_EQ(std::count(sent.begin() + 11, sent.end(), 0), 244);
-    EXPECT_TRUE(logged("SET EXTENDED WINDOW PARAMETERS: SET \n        support timeout protocol: YES\n"
-                       "        doc orientation:          UPRIGHT\n        scan raw mode:            RAW_DATA\n"));
+    EXPECT_TRUE(
+        logged("SET EXTENDED WINDOW PARAMETERS: SET \n        support timeout protocol: YES\n"
+               "        doc orientation:          UPRIGHT\n        scan raw mode:            RAW_DATA\n"));
     EXPECT_TRUE(logged("SUCCESS: SET EXTENDED WINDOW PARAMETERS"));
 
     // A state failure is returned without a message of its own.

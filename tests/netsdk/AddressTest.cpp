@@ -164,14 +164,16 @@ TEST(IPAddress, StickTakesThePrefixAndKeepsTheRest) {
 }
 
 TEST(IPAddress, OrderFamiliesBytesThenScope) {
-    std::vector<SIPAddress> sorted = {Parse("255.255.255.255"), Parse("::"),       Parse("2001:db8::1%2"),
-                                      Parse("2001:db8::1%1"),   Parse("10.0.0.1"), Parse("9.255.255.255"),
+    std::vector<SIPAddress> sorted = {Parse("255.255.255.255"), Parse("::"),
+                                      Parse("2001:db8::1%2"),   Parse("2001:db8::1%1"),
+                                      Parse("10.0.0.1"),        Parse("9.255.255.255"),
                                       Parse("::ffff:0.0.0.0"),  Parse("2001:db8::1%10")};
     std::sort(sorted.begin(), sorted.end());
     std::vector<std::string> texts;
     for (const SIPAddress& a : sorted) texts.push_back(Text(a));
-    const std::vector<std::string> expected = {"9.255.255.255", "10.0.0.1",  "255.255.255.255", "::",
-                                               "::ffff:0.0.0.0", "2001:db8::1%1", "2001:db8::1%2", "2001:db8::1%10"};
+    const std::vector<std::string> expected = {
+        "9.255.255.255",  "10.0.0.1",      "255.255.255.255", "::",
+        "::ffff:0.0.0.0", "2001:db8::1%1", "2001:db8::1%2",   "2001:db8::1%10"};
     EXPECT_EQ(expected, texts);
 
     const SIPAddress a = Parse("2001:db8::1%1"), b = Parse("2001:db8::1%2");
@@ -333,7 +335,8 @@ std::vector<std::string> Walk(SIPAddressRange::const_iterator from, SIPAddressRa
 TEST(AddressRange, WalksBothWays) {
     const SIPAddressRange range(Parse("10.0.0.1"), Parse("10.0.0.3"));
     ASSERT_TRUE(range.isValid());
-    EXPECT_EQ((std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3"}), Walk(range.begin(), range.end(), 10));
+    EXPECT_EQ((std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3"}),
+              Walk(range.begin(), range.end(), 10));
     EXPECT_EQ((std::vector<std::string>{"10.0.0.3", "10.0.0.2", "10.0.0.1"}),
               Walk(range.rbegin(), range.rend(), 10));
 

@@ -12,7 +12,9 @@ using KestrinFramework::NetSDK::SNet;
 
 namespace {
 
-std::wstring Widen(const char* text) { return std::wstring(text, text + std::strlen(text)); }
+std::wstring Widen(const char* text) {
+    return std::wstring(text, text + std::strlen(text));
+}
 
 struct V4Case {
     const char* text;
@@ -69,7 +71,8 @@ TEST(AddressText, Ipv4StrictAndClassicGrammars) {
             in_addr narrowOut, wideOut;
             narrowOut.s_addr = wideOut.s_addr = 0xA5A5A5A5u;
             EXPECT_EQ(expected, SNet::inet_pton4(strict != 0, c.text, narrowOut)) << "strict " << strict;
-            EXPECT_EQ(expected, SNet::inet_pton4(strict != 0, wide.c_str(), wideOut)) << "wide, strict " << strict;
+            EXPECT_EQ(expected, SNet::inet_pton4(strict != 0, wide.c_str(), wideOut))
+                << "wide, strict " << strict;
             if (expected) {
                 char text[INET_ADDRSTRLEN];
                 EXPECT_STREQ(c.value, inet_ntop(AF_INET, &narrowOut, text, sizeof(text)));
@@ -147,6 +150,37 @@ TEST(AddressText, Ipv6Grammar) {
             EXPECT_EQ(0, std::memcmp(&narrowOut, &wideOut, sizeof(narrowOut)));
         } else {
             EXPECT_EQ(0xA5, narrowOut.s6_addr[0]) << "written on failure";
+        }
+    }
+}
+
+bool HasLeadingZeroPart(const char* text) {
+    for (const char* p = text; *p != 0; ++p)
+        if (*p == '0' && (p == text || p[-1] == '.') && p[1] != 0 && p[1] != '.') return true;
+    return false;
+}
+
+// glibc's inet_pton reads the same texts, except that it refuses groups of more than four digits and,
+// for IPv4, leading zeros and trailing white space.
+TEST(AddressText, ParsersAgreeWithInetPton) {
+    for (const V6Case& c : kV6Cases) {
+        if (std::strstr(c.text, "00000") != nullptr || std::strstr(c.text, "10000") != nullptr) continue;
+        SCOPED_TRACE(c.text);
+        in6_addr ours, theirs;
+        const bool accepted = SNet::inet_pton6(c.text, ours);
+        ASSERT_EQ(accepted, inet_pton(AF_INET6, c.text, &theirs) == 1);
+        if (accepted) {
+            EXPECT_EQ(0, std::memcmp(&ours, &theirs, sizeof(ours)));
+        }
+    }
+    for (const V4Case& c : kV4Cases) {
+        if (HasLeadingZeroPart(c.text) || std::strpbrk(c.text, " \t") != nullptr) continue;
+        SCOPED_TRACE(c.text);
+        in_addr ours, theirs;
+        const bool accepted = SNet::inet_pton4(true, c.text, ours);
+        ASSERT_EQ(accepted, inet_pton(AF_INET, c.text, &theirs) == 1);
+        if (accepted) {
+            EXPECT_EQ(ours.s_addr, theirs.s_addr);
         }
     }
 }

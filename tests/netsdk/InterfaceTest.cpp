@@ -1,6 +1,6 @@
 // Local interfaces, zones and link-local connects, each test in a network namespace of its own.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -68,7 +68,8 @@ bool Contains(const std::vector<std::string>& list, const std::string& entry) {
 
 TEST_F(NetNamespaceTest, LoopbackOnly) {
     EXPECT_EQ(std::vector<std::string>{"127.0.0.1 255.0.0.0 0 scope 0"}, List(SNet::IPv4));
-    EXPECT_EQ(std::vector<std::string>{"::1 ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff 1 scope 0"}, List(SNet::IPv6));
+    EXPECT_EQ(std::vector<std::string>{"::1 ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff 1 scope 0"},
+              List(SNet::IPv6));
     EXPECT_EQ((std::vector<std::string>{"127.0.0.1 255.0.0.0 0 scope 0",
                                         "::1 ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff 1 scope 0"}),
               List(&SNetInterface::GetLocalInterfaces));
@@ -84,7 +85,8 @@ TEST_F(NetNamespaceTest, VethAddressesComeAndGoWithTheLink) {
     const std::string va = std::to_string(if_nametoindex("va"));
     const std::vector<std::string> v4 = List(SNet::IPv4), v6 = List(SNet::IPv6);
     EXPECT_TRUE(Contains(v4, "10.9.0.1 255.255.255.0 0 scope 0"));
-    EXPECT_TRUE(Contains(v6, "2001:db8:9::1 ffff:ffff:ffff:ffff:: " + va + " scope 0")) << "global: index only";
+    EXPECT_TRUE(Contains(v6, "2001:db8:9::1 ffff:ffff:ffff:ffff:: " + va + " scope 0"))
+        << "global: index only";
     EXPECT_TRUE(Contains(v6, "fe80::a ffff:ffff:ffff:ffff:: " + va + " scope " + va)) << "link-local: both";
     EXPECT_EQ(2u, v4.size());
     EXPECT_EQ(3u, v6.size());

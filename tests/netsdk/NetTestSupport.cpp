@@ -69,6 +69,26 @@ int TcpListener::accept(int timeoutMs) {
     return ::accept(m_fd, nullptr, nullptr);
 }
 
+FullTcpListener::FullTcpListener(int family) : m_listener(family, 0), m_fillers() {
+    for (int& fd : m_fillers) {
+        fd = socket(family, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_storage storage;
+        const socklen_t length = LoopbackAddress(family, m_listener.port(), storage);
+        connect(fd, reinterpret_cast<sockaddr*>(&storage), length);
+    }
+    // Lets the handshakes that can complete do so.
+    poll(nullptr, 0, 100);
+}
+
+FullTcpListener::~FullTcpListener() {
+    for (int fd : m_fillers)
+        if (fd >= 0) close(fd);
+}
+
+std::string FamilyName(int family) {
+    return family == AF_INET6 ? "IPv6" : "IPv4";
+}
+
 int UnusedPort(int family) {
     const int fd = socket(family, SOCK_STREAM, 0);
     sockaddr_storage storage;
@@ -162,6 +182,19 @@ bool OverlayFile(const char* target, const std::string& content, std::string& wh
     // The bound file stays reachable through the mount after its name is gone.
     unlink(path);
     return bound;
+}
+
+}  // namespace NetTest
+
+namespace NetTest {
+
+std::string EnterPrivateNameService(const std::string& hosts, const std::string& services) {
+    std::string why;
+    if (EnterNewMountNamespace(why) && EnterNewNetworkNamespace(why) &&
+        OverlayFile("/etc/nsswitch.conf", "hosts: files\nservices: files\n", why) &&
+        OverlayFile("/etc/hosts", hosts, why) && OverlayFile("/etc/services", services, why))
+        return std::string();
+    return why.empty() ? std::string("no private name service") : why;
 }
 
 }  // namespace NetTest

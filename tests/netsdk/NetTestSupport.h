@@ -25,6 +25,25 @@ private:
     int m_port;
 };
 
+// A listener whose accept queue is full: it drops new connection requests, so a connect waits.
+class FullTcpListener {
+public:
+    explicit FullTcpListener(int family);
+    ~FullTcpListener();
+    FullTcpListener(const FullTcpListener&) = delete;
+    FullTcpListener& operator=(const FullTcpListener&) = delete;
+
+    bool ok() const { return m_listener.ok(); }
+    int port() const { return m_listener.port(); }
+
+private:
+    TcpListener m_listener;
+    int m_fillers[3];
+};
+
+// "IPv4" or "IPv6", for the names of tests over both families.
+std::string FamilyName(int family);
+
 // A port on loopback where nothing listens (bound, then released).
 int UnusedPort(int family);
 // A connected descriptor to loopback:port, or -1.
@@ -44,5 +63,8 @@ bool EnterNewNetworkNamespace(std::string& why);
 bool EnterNewMountNamespace(std::string& why);
 // Binds a file holding `content` over `target` in the current mount namespace.
 bool OverlayFile(const char* target, const std::string& content, std::string& why);
+// Private mount and network namespaces whose name service reads only the given hosts and services
+// files. Empty on success, else the reason.
+std::string EnterPrivateNameService(const std::string& hosts, const std::string& services);
 
 }  // namespace NetTest

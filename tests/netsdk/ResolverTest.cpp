@@ -8,44 +8,27 @@
 #include <vector>
 
 #include "Cmn/NetSDK/SResolver.h"
-#include "netsdk/NetTestSupport.h"
+#include "netsdk/PrivateNamesTest.h"
 
 using namespace KestrinFramework;
 using namespace KestrinFramework::NetSDK;
 
 namespace {
 
-const char kHosts[] =
-    "127.0.0.1 localhost\n"
-    "10.0.0.2 multi\n"
-    "10.0.0.1 multi\n"
-    "fe80::1 multi\n"
-    "2001:db8::7 six\n";
-const char kServices[] =
-    "snmp 161/udp\n"
-    "snmp 161/tcp\n"
-    "vrexscan 9400/tcp\n";
-
-// Once per process: the name service library reads its configuration once.
-class ResolverTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        std::string& why = Why();
-        if (!NetTest::EnterNewMountNamespace(why) || !NetTest::EnterNewNetworkNamespace(why) ||
-            !NetTest::OverlayFile("/etc/nsswitch.conf", "hosts: files\nservices: files\n", why) ||
-            !NetTest::OverlayFile("/etc/hosts", kHosts, why) ||
-            !NetTest::OverlayFile("/etc/services", kServices, why))
-            return;
-        why.clear();
-    }
-    void SetUp() override {
-        if (!Why().empty()) GTEST_SKIP() << Why();
-    }
-    static std::string& Why() {
-        static std::string why = "not set up";
-        return why;
-    }
+struct NameFiles {
+    static constexpr const char* kHosts =
+        "127.0.0.1 localhost\n"
+        "10.0.0.2 multi\n"
+        "10.0.0.1 multi\n"
+        "fe80::1 multi\n"
+        "2001:db8::7 six\n";
+    static constexpr const char* kServices =
+        "snmp 161/udp\n"
+        "snmp 161/tcp\n"
+        "vrexscan 9400/tcp\n";
 };
+
+typedef NetTest::PrivateNamesTest<NameFiles> ResolverTest;
 
 std::string Protocol(SNet::Protocol protocol) {
     return protocol == SNet::TCP ? "tcp" : protocol == SNet::UDP ? "udp" : "any";
@@ -53,14 +36,16 @@ std::string Protocol(SNet::Protocol protocol) {
 
 std::vector<std::string> Texts(const std::vector<SHostEntry>& entries) {
     std::vector<std::string> texts;
-    for (const SHostEntry& e : entries) texts.push_back(std::string(e.endpoint.toString().c_str()) + " " + Protocol(e.protocol));
+    for (const SHostEntry& e : entries)
+        texts.push_back(std::string(e.endpoint.toString().c_str()) + " " + Protocol(e.protocol));
     return texts;
 }
 
 std::vector<std::string> Texts(const std::vector<SServiceEntry>& entries) {
     std::vector<std::string> texts;
     for (const SServiceEntry& e : entries)
-        texts.push_back(std::to_string(e.port) + (e.family == SNet::IPv6 ? " v6 " : " v4 ") + Protocol(e.protocol));
+        texts.push_back(std::to_string(e.port) + (e.family == SNet::IPv6 ? " v6 " : " v4 ") +
+                        Protocol(e.protocol));
     return texts;
 }
 
@@ -164,13 +149,16 @@ TEST_F(ResolverTest, ReverseLookups) {
     TKFString<char> host, service;
     ASSERT_EQ(SNetRes::SUCCESS, SResolver::Resolve(SIPAddress(0x7F000001u), false, host));
     EXPECT_STREQ("localhost", host.c_str());
-    ASSERT_EQ(SNetRes::SUCCESS, SResolver::Resolve(SEndpoint(SIPAddress(0x0A000001u), 161), true, &host, &service));
+    ASSERT_EQ(SNetRes::SUCCESS,
+              SResolver::Resolve(SEndpoint(SIPAddress(0x0A000001u), 161), true, &host, &service));
     EXPECT_STREQ("multi", host.c_str());
     EXPECT_STREQ("snmp", service.c_str());
     // A host output alone gives the port as a number; a service output alone the address as one.
-    ASSERT_EQ(SNetRes::SUCCESS, SResolver::Resolve(SEndpoint(SIPAddress(0x0A000001u), 161), false, nullptr, &service));
+    ASSERT_EQ(SNetRes::SUCCESS,
+              SResolver::Resolve(SEndpoint(SIPAddress(0x0A000001u), 161), false, nullptr, &service));
     EXPECT_STREQ("snmp", service.c_str());
-    ASSERT_EQ(SNetRes::SUCCESS, SResolver::Resolve(SEndpoint(SIPAddress(0x0A000009u), 0), false, &host, nullptr));
+    ASSERT_EQ(SNetRes::SUCCESS,
+              SResolver::Resolve(SEndpoint(SIPAddress(0x0A000009u), 0), false, &host, nullptr));
     EXPECT_STREQ("10.0.0.9", host.c_str());
     EXPECT_EQ(SNetRes::MISUSE, SResolver::Resolve(SEndpoint(), false, nullptr, nullptr));
 
@@ -185,12 +173,18 @@ TEST(ResolverResults, CodesByName) {
         int code;
         SNetRes::E result;
     } cases[] = {
-        {EAI_NONAME, SNetRes::ADDRESS_ERROR},   {EAI_NODATA, SNetRes::ADDRESS_ERROR},
-        {EAI_SERVICE, SNetRes::ADDRESS_ERROR},  {EAI_ADDRFAMILY, SNetRes::ADDRESS_ERROR},
-        {EAI_BADFLAGS, SNetRes::MISUSE},        {EAI_FAMILY, SNetRes::NOT_SUPPORTED},
-        {EAI_SOCKTYPE, SNetRes::NOT_SUPPORTED}, {EAI_AGAIN, SNetRes::UNKNOWN},
-        {EAI_FAIL, SNetRes::UNKNOWN},           {EAI_MEMORY, SNetRes::UNKNOWN},
-        {EAI_SYSTEM, SNetRes::UNKNOWN},         {EAI_OVERFLOW, SNetRes::UNKNOWN},
+        {EAI_NONAME, SNetRes::ADDRESS_ERROR},
+        {EAI_NODATA, SNetRes::ADDRESS_ERROR},
+        {EAI_SERVICE, SNetRes::ADDRESS_ERROR},
+        {EAI_ADDRFAMILY, SNetRes::ADDRESS_ERROR},
+        {EAI_BADFLAGS, SNetRes::MISUSE},
+        {EAI_FAMILY, SNetRes::NOT_SUPPORTED},
+        {EAI_SOCKTYPE, SNetRes::NOT_SUPPORTED},
+        {EAI_AGAIN, SNetRes::UNKNOWN},
+        {EAI_FAIL, SNetRes::UNKNOWN},
+        {EAI_MEMORY, SNetRes::UNKNOWN},
+        {EAI_SYSTEM, SNetRes::UNKNOWN},
+        {EAI_OVERFLOW, SNetRes::UNKNOWN},
         {12345, SNetRes::UNKNOWN},
     };
     for (const auto& c : cases) EXPECT_EQ(c.result, SResolver::TranslateResolverError(c.code)) << c.code;

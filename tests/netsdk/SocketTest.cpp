@@ -29,7 +29,8 @@ namespace {
 typedef std::chrono::steady_clock Clock;
 
 long MsSince(Clock::time_point start) {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
 SEndpoint Loopback(int family, int port) {
@@ -37,7 +38,9 @@ SEndpoint Loopback(int family, int port) {
                      static_cast<uint16_t>(port));
 }
 
-bool IsOpenDescriptor(int fd) { return fcntl(fd, F_GETFD) != -1; }
+bool IsOpenDescriptor(int fd) {
+    return fcntl(fd, F_GETFD) != -1;
+}
 
 bool Ipv6LoopbackWorks() {
     NetTest::TcpListener probe(AF_INET6);
@@ -130,31 +133,12 @@ TEST_P(StreamSocketTest, RefusedConnectClosesTheSocket) {
     EXPECT_FALSE(opened.isOpened());
 }
 
-// A listener whose accept queue is full drops new connection requests, so a connect waits.
-struct FullListener {
-    explicit FullListener(int family) : listener(family, 0) {
-        for (int i = 0; i < 3; ++i) {
-            const int fd = socket(family, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            const SEndpoint peer = Loopback(family, listener.port());
-            connect(fd, peer.raw(), peer.rawLength());
-            fillers.push_back(fd);
-        }
-        // Let the handshakes that can complete do so.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ~FullListener() {
-        for (int fd : fillers) close(fd);
-    }
-    NetTest::TcpListener listener;
-    std::vector<int> fillers;
-};
-
 TEST_P(StreamSocketTest, ConnectTimesOutAgainstAFullBacklog) {
-    FullListener full(family());
-    ASSERT_TRUE(full.listener.ok());
+    NetTest::FullTcpListener full(family());
+    ASSERT_TRUE(full.ok());
     SStreamSocket socket;
     const Clock::time_point start = Clock::now();
-    EXPECT_EQ(SNetRes::TIMEOUT, socket.connect(Loopback(family(), full.listener.port()), 300));
+    EXPECT_EQ(SNetRes::TIMEOUT, socket.connect(Loopback(family(), full.port()), 300));
     const long elapsed = MsSince(start);
     EXPECT_GE(elapsed, 290);
     EXPECT_LT(elapsed, 2000);
@@ -191,7 +175,7 @@ TEST_P(StreamSocketTest, PartialSendsReportTheCountAndKeepTheBytesInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Loopback, StreamSocketTest, ::testing::Values(AF_INET, AF_INET6),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == AF_INET6 ? "IPv6" : "IPv4");
+                             return NetTest::FamilyName(info.param);
                          });
 
 // Signals aimed at the waiting thread while it waits.
@@ -251,11 +235,11 @@ TEST(SocketWaits, SignalsDoNotEndAWait) {
         EXPECT_EQ(4u, received);
     }
     {
-        FullListener full(AF_INET);
+        NetTest::FullTcpListener full(AF_INET);
         SignalStorm storm(pthread_self());
         SStreamSocket waiting;
         const Clock::time_point start = Clock::now();
-        EXPECT_EQ(SNetRes::TIMEOUT, waiting.connect(Loopback(AF_INET, full.listener.port()), 300));
+        EXPECT_EQ(SNetRes::TIMEOUT, waiting.connect(Loopback(AF_INET, full.port()), 300));
         EXPECT_GE(MsSince(start), 290);
     }
     close(peer);
@@ -417,7 +401,7 @@ TEST_P(DatagramSocketTest, AddressedSendsAndReceives) {
 
 INSTANTIATE_TEST_SUITE_P(Loopback, DatagramSocketTest, ::testing::Values(AF_INET, AF_INET6),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == AF_INET6 ? "IPv6" : "IPv4");
+                             return NetTest::FamilyName(info.param);
                          });
 
 TEST(SocketResults, ErrorNumbersByName) {

@@ -12,11 +12,13 @@ struct KSRPFIX {
     uint8_t hundredths;
 
     KSRPFIX() : inches(0), hundredths(0) {}
-    KSRPFIX(uint8_t wholeInches, uint8_t hundredthsOfInch) : inches(wholeInches), hundredths(hundredthsOfInch) {}
+    KSRPFIX(uint8_t wholeInches, uint8_t hundredthsOfInch)
+        : inches(wholeInches), hundredths(hundredthsOfInch) {}
 
     uint32_t toBu() const { return inches * 1200u + (hundredths * 1200u) / 100u; }
     static KSRPFIX FromBu(uint32_t bu) {
-        return KSRPFIX(static_cast<uint8_t>(bu / 1200u), static_cast<uint8_t>(((bu % 1200u) * 100u + 600u) / 1200u));
+        return KSRPFIX(static_cast<uint8_t>(bu / 1200u),
+                       static_cast<uint8_t>(((bu % 1200u) * 100u + 600u) / 1200u));
     }
 
     bool operator==(const KSRPFIX& other) const {

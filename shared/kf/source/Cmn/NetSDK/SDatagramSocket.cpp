@@ -14,7 +14,9 @@ namespace {
 const char kFile[] = "Cmn/NetSDK/SDatagramSocket";
 }
 
-SNetRes::E SDatagramSocket::doOpen(SNet::Family family) { return createSocket(family, SOCK_DGRAM, IPPROTO_UDP); }
+SNetRes::E SDatagramSocket::doOpen(SNet::Family family) {
+    return createSocket(family, SOCK_DGRAM, IPPROTO_UDP);
+}
 
 SNetRes::E SDatagramSocket::sendTo(const void* data, uint32_t length, uint32_t timeoutMs, const SEndpoint& to,
                                    uint32_t& sent) {
@@ -44,15 +46,18 @@ SNetRes::E SDatagramSocket::receiveFrom(void* data, uint32_t capacity, uint32_t 
     sockaddr* senderArea = from != nullptr ? reinterpret_cast<sockaddr*>(&sender) : nullptr;
     ssize_t result;
     do {
-        result = ::recvfrom(descriptor(), data, capacity, 0, senderArea, from != nullptr ? &senderLength : nullptr);
+        result = ::recvfrom(descriptor(), data, capacity, 0, senderArea,
+                            from != nullptr ? &senderLength : nullptr);
     } while (result < 0 && errno == EINTR);
     if (result < 0) {
         const int error = SocketLastError();
-        KF_NET_LOG(kFile, "receiveFrom", "[ERROR] NET SDatagramSocket::receiveFrom: recvfrom error: %d", error);
+        KF_NET_LOG(kFile, "receiveFrom", "[ERROR] NET SDatagramSocket::receiveFrom: recvfrom error: %d",
+                   error);
         return TranslateError(error);
     }
     received = static_cast<uint32_t>(result);
-    if (from != nullptr && !SEndpoint::FromRaw(senderArea, senderLength, *from)) return SNetRes::ADDRESS_ERROR;
+    if (from != nullptr && !SEndpoint::FromRaw(senderArea, senderLength, *from))
+        return SNetRes::ADDRESS_ERROR;
     return SNetRes::SUCCESS;
 }
 

@@ -20,10 +20,12 @@ public:
     SNetRes::E receive(void* data, uint32_t capacity, uint32_t timeoutMs, uint32_t& received) {
         return receiveData(data, capacity, timeoutMs, received);
     }
-    SNetRes::E sendTo(const void* data, uint32_t length, uint32_t timeoutMs, const SEndpoint& to, uint32_t& sent);
+    SNetRes::E sendTo(const void* data, uint32_t length, uint32_t timeoutMs, const SEndpoint& to,
+                      uint32_t& sent);
     // With `from`, the sender's address; a sender of another family gives ADDRESS_ERROR with the
     // datagram's size in `received`.
-    SNetRes::E receiveFrom(void* data, uint32_t capacity, uint32_t timeoutMs, uint32_t& received, SEndpoint* from);
+    SNetRes::E receiveFrom(void* data, uint32_t capacity, uint32_t timeoutMs, uint32_t& received,
+                           SEndpoint* from);
     SNetRes::E setBroadcast(bool on) { return setSockOpt(SOL_SOCKET, SO_BROADCAST, on ? 1 : 0); }
     SNetRes::E getBroadcast(bool& on) const { return getBoolOption(SOL_SOCKET, SO_BROADCAST, on); }
 

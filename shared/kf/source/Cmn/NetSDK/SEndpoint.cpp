@@ -34,7 +34,9 @@ SEndpoint::SEndpoint(const sockaddr_in& address) {
     m_storage.v4 = address;
 }
 
-SEndpoint::SEndpoint(const sockaddr_in6& address) { m_storage.v6 = address; }
+SEndpoint::SEndpoint(const sockaddr_in6& address) {
+    m_storage.v6 = address;
+}
 
 bool SEndpoint::FromRaw(const sockaddr* raw, uint32_t length, SEndpoint& out) {
     if (raw == nullptr) return false;

@@ -54,7 +54,9 @@ SIPAddress::SIPAddress(uint64_t low, uint64_t high, uint32_t scopeId)
     WriteBigEndian64(m_bytes + 8, low);
 }
 
-SIPAddress SIPAddress::Broadcast() { return SIPAddress(0xFFFFFFFFu); }
+SIPAddress SIPAddress::Broadcast() {
+    return SIPAddress(0xFFFFFFFFu);
+}
 
 SIPAddress SIPAddress::Loopback(SNet::Family family) {
     if (family == SNet::IPv4) return SIPAddress(0x7F000001u);
@@ -172,9 +174,13 @@ void SIPAddress::swap(SIPAddress& other) {
     other = kept;
 }
 
-bool SIPAddress::isUnspecified() const { return AllZero(m_bytes, rawLength()); }
+bool SIPAddress::isUnspecified() const {
+    return AllZero(m_bytes, rawLength());
+}
 
-bool SIPAddress::isBroadcast() const { return !isIPv6() && hostValue() == 0xFFFFFFFFu; }
+bool SIPAddress::isBroadcast() const {
+    return !isIPv6() && hostValue() == 0xFFFFFFFFu;
+}
 
 bool SIPAddress::isLoopback() const {
     if (!isIPv6()) return m_bytes[0] == 127;
@@ -186,7 +192,9 @@ bool SIPAddress::isMulticast() const {
     return m_bytes[0] == 0xFF;
 }
 
-bool SIPAddress::isUnicast() const { return !isUnspecified() && !isBroadcast() && !isMulticast(); }
+bool SIPAddress::isUnicast() const {
+    return !isUnspecified() && !isBroadcast() && !isMulticast();
+}
 
 bool SIPAddress::isLinkLocal() const {
     if (!isIPv6()) return m_bytes[0] == 169 && m_bytes[1] == 254;

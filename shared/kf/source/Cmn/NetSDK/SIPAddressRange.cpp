@@ -42,9 +42,15 @@ SIPAddressRange::SIPAddressRange(const SIPAddress& first, const SIPAddress& last
       m_last(last),
       m_valid(first.family() == last.family() && first <= last && first.scopeId() == last.scopeId()) {}
 
-SIPAddressRange::const_iterator SIPAddressRange::begin() const { return const_iterator(m_first, false); }
-SIPAddressRange::const_iterator SIPAddressRange::end() const { return const_iterator(nextAddress(m_last), false); }
-SIPAddressRange::const_iterator SIPAddressRange::rbegin() const { return const_iterator(m_last, true); }
+SIPAddressRange::const_iterator SIPAddressRange::begin() const {
+    return const_iterator(m_first, false);
+}
+SIPAddressRange::const_iterator SIPAddressRange::end() const {
+    return const_iterator(nextAddress(m_last), false);
+}
+SIPAddressRange::const_iterator SIPAddressRange::rbegin() const {
+    return const_iterator(m_last, true);
+}
 SIPAddressRange::const_iterator SIPAddressRange::rend() const {
     return const_iterator(previousAddress(m_first), true);
 }

@@ -27,7 +27,8 @@ SNetRes::E GetLocalInterfacesImpl(int family, std::vector<SNetInterface>& out) {
     std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> holder(list, freeifaddrs);
     std::vector<SNetInterface> v4, v6;
     for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_name == nullptr || entry->ifa_addr == nullptr || entry->ifa_netmask == nullptr) continue;
+        if (entry->ifa_name == nullptr || entry->ifa_addr == nullptr || entry->ifa_netmask == nullptr)
+            continue;
         if ((entry->ifa_flags & IFF_UP) == 0) continue;
         const int entryFamily = entry->ifa_addr->sa_family;
         if (entryFamily != AF_INET && entryFamily != AF_INET6) continue;

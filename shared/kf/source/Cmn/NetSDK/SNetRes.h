@@ -5,7 +5,7 @@ namespace NetSDK {
 
 // Results of the IP networking layer. The numbers are fixed: device ports translate them by value.
 struct SNetRes {
-    enum E {
+    enum E : int {
         SUCCESS = 0,
         UNKNOWN = 1,
         MISUSE = 2,

@@ -10,14 +10,30 @@ namespace NetSDK {
 
 namespace {
 
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-bool IsDigit(wchar_t c) { return std::iswdigit(static_cast<wint_t>(c)) != 0; }
-bool IsXDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-bool IsXDigit(wchar_t c) { return std::iswxdigit(static_cast<wint_t>(c)) != 0; }
-bool IsLower(char c) { return std::islower(static_cast<unsigned char>(c)) != 0; }
-bool IsLower(wchar_t c) { return std::iswlower(static_cast<wint_t>(c)) != 0; }
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool IsSpace(wchar_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; }
+bool IsDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+bool IsDigit(wchar_t c) {
+    return std::iswdigit(static_cast<wint_t>(c)) != 0;
+}
+bool IsXDigit(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+bool IsXDigit(wchar_t c) {
+    return std::iswxdigit(static_cast<wint_t>(c)) != 0;
+}
+bool IsLower(char c) {
+    return std::islower(static_cast<unsigned char>(c)) != 0;
+}
+bool IsLower(wchar_t c) {
+    return std::iswlower(static_cast<wint_t>(c)) != 0;
+}
+bool IsSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+bool IsSpace(wchar_t c) {
+    return std::iswspace(static_cast<wint_t>(c)) != 0;
+}
 
 template <typename CharT>
 uint32_t HexValue(CharT c) {
@@ -180,10 +196,18 @@ char* WriteDotted(char* p, const unsigned char* bytes) {
 
 }  // namespace
 
-bool SNet::inet_pton4(bool strict, const char* text, in_addr& out) { return ParseIPv4(strict, text, out); }
-bool SNet::inet_pton4(bool strict, const wchar_t* text, in_addr& out) { return ParseIPv4(strict, text, out); }
-bool SNet::inet_pton6(const char* text, in6_addr& out) { return ParseIPv6(text, out); }
-bool SNet::inet_pton6(const wchar_t* text, in6_addr& out) { return ParseIPv6(text, out); }
+bool SNet::inet_pton4(bool strict, const char* text, in_addr& out) {
+    return ParseIPv4(strict, text, out);
+}
+bool SNet::inet_pton4(bool strict, const wchar_t* text, in_addr& out) {
+    return ParseIPv4(strict, text, out);
+}
+bool SNet::inet_pton6(const char* text, in6_addr& out) {
+    return ParseIPv6(text, out);
+}
+bool SNet::inet_pton6(const wchar_t* text, in6_addr& out) {
+    return ParseIPv6(text, out);
+}
 
 uint32_t SNet::inet_ntop4(const in_addr& address, char* buffer) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&address.s_addr);

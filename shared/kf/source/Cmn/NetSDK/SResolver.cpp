@@ -81,7 +81,8 @@ void AddrInfoToEndpointMap(const addrinfo* list, SNet::Protocol filter, bool wil
         if (found == map.end()) {
             map.emplace(endpoint, protocol == SNet::ANY_PROTOCOL ? filter : protocol);
         } else if (filter == SNet::ANY_PROTOCOL) {
-            if (found->second != protocol || protocol == SNet::ANY_PROTOCOL) found->second = SNet::ANY_PROTOCOL;
+            if (found->second != protocol || protocol == SNet::ANY_PROTOCOL)
+                found->second = SNet::ANY_PROTOCOL;
         }
     }
 }
@@ -109,15 +110,18 @@ SNetRes::E TakeFirst(SNetRes::E result, const std::vector<Entry>& list, Entry& o
 
 }  // namespace
 
-SResolver::SResolver(SNet::Family family) : m_family(family), m_familySet(true), m_protocol(SNet::ANY_PROTOCOL) {}
+SResolver::SResolver(SNet::Family family)
+    : m_family(family), m_familySet(true), m_protocol(SNet::ANY_PROTOCOL) {}
 
-SResolver::SResolver(SNet::Protocol protocol) : m_family(SNet::IPv4), m_familySet(false), m_protocol(protocol) {}
+SResolver::SResolver(SNet::Protocol protocol)
+    : m_family(SNet::IPv4), m_familySet(false), m_protocol(protocol) {}
 
 SResolver::SResolver(SNet::Family family, SNet::Protocol protocol)
     : m_family(family), m_familySet(true), m_protocol(protocol) {}
 
 bool SResolver::parseNumericHost(const TKFString<char>& host, SIPAddress& address) const {
-    return m_familySet ? SIPAddress::FromString(host, m_family, address) : SIPAddress::FromString(host, address);
+    return m_familySet ? SIPAddress::FromString(host, m_family, address)
+                       : SIPAddress::FromString(host, address);
 }
 
 SNetRes::E SResolver::resolve(const TKFString<char>& host, const TKFString<char>& service,
@@ -136,8 +140,8 @@ SNetRes::E SResolver::resolve(const TKFString<char>& host, const TKFString<char>
         return SNetRes::SUCCESS;
     }
     AddrInfoHolder holder(nullptr, freeaddrinfo_thunk);
-    const SNetRes::E result =
-        ResolveInternal(m_family, m_familySet, m_protocol, host, service, numericHost, numericService, holder);
+    const SNetRes::E result = ResolveInternal(m_family, m_familySet, m_protocol, host, service, numericHost,
+                                              numericService, holder);
     if (result != SNetRes::SUCCESS) return result;
     return HostEntries(holder, m_protocol, out);
 }

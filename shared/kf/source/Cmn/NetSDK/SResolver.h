@@ -34,7 +34,8 @@ public:
 
     SNetRes::E resolve(const TKFString<char>& host, const TKFString<char>& service,
                        std::vector<SHostEntry>& out) const;
-    SNetRes::E resolveSingle(const TKFString<char>& host, const TKFString<char>& service, SHostEntry& out) const;
+    SNetRes::E resolveSingle(const TKFString<char>& host, const TKFString<char>& service,
+                             SHostEntry& out) const;
     // Endpoints with port 0.
     SNetRes::E resolveHost(const TKFString<char>& host, std::vector<SHostEntry>& out) const;
     SNetRes::E resolveHostSingle(const TKFString<char>& host, SHostEntry& out) const;

@@ -30,17 +30,19 @@ ssize_t SendOnce(int descriptor, const void* data, uint32_t length) {
     return result;
 }
 
-ssize_t ReceiveOnce(int descriptor, void* data, uint32_t capacity, int flags) {
+ssize_t ReceiveOnce(int descriptor, void* data, uint32_t capacity) {
     ssize_t result;
     do {
-        result = ::recv(descriptor, data, capacity, flags);
+        result = ::recv(descriptor, data, capacity, 0);
     } while (result < 0 && errno == EINTR);
     return result;
 }
 
 }  // namespace
 
-int SocketLastError() { return errno; }
+int SocketLastError() {
+    return errno;
+}
 
 int SetNonBlockingAlternative(int descriptor, bool nonBlocking) {
     int flags = fcntl(descriptor, F_GETFL);
@@ -49,11 +51,15 @@ int SetNonBlockingAlternative(int descriptor, bool nonBlocking) {
     return fcntl(descriptor, F_SETFL, flags);
 }
 
-int SocketClose(int descriptor) { return ::close(descriptor); }
+int SocketClose(int descriptor) {
+    return ::close(descriptor);
+}
 
 SSocket::SSocket() : m_descriptor(-1) {}
 
-SSocket::~SSocket() { close(); }
+SSocket::~SSocket() {
+    close();
+}
 
 SNetRes::E SSocket::open(SNet::Family family) {
     if (isOpened()) return SNetRes::MISUSE;
@@ -135,9 +141,13 @@ SNetRes::E SSocket::wait(bool forSending, uint32_t timeoutMs) {
     return SNetRes::SUCCESS;
 }
 
-SNetRes::E SSocket::canSend(uint32_t timeoutMs) { return wait(true, timeoutMs); }
+SNetRes::E SSocket::canSend(uint32_t timeoutMs) {
+    return wait(true, timeoutMs);
+}
 
-SNetRes::E SSocket::canReceive(uint32_t timeoutMs) { return wait(false, timeoutMs); }
+SNetRes::E SSocket::canReceive(uint32_t timeoutMs) {
+    return wait(false, timeoutMs);
+}
 
 SNetRes::E SSocket::sendData(const void* data, uint32_t length, uint32_t timeoutMs, uint32_t& sent) {
     sent = 0;
@@ -155,14 +165,9 @@ SNetRes::E SSocket::sendData(const void* data, uint32_t length, uint32_t timeout
 
 SNetRes::E SSocket::receiveData(void* data, uint32_t capacity, uint32_t timeoutMs, uint32_t& received) {
     received = 0;
-    if (!isOpened()) return SNetRes::MISUSE;
-    // Data that is already there needs no wait: the wait would report it ready at once.
-    ssize_t result = ReceiveOnce(m_descriptor, data, capacity, MSG_DONTWAIT);
-    if (result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        const SNetRes::E ready = canReceive(timeoutMs);
-        if (ready != SNetRes::SUCCESS) return ready;
-        result = ReceiveOnce(m_descriptor, data, capacity, 0);
-    }
+    const SNetRes::E ready = canReceive(timeoutMs);
+    if (ready != SNetRes::SUCCESS) return ready;
+    const ssize_t result = ReceiveOnce(m_descriptor, data, capacity);
     if (result < 0) {
         const int error = SocketLastError();
         KF_NET_LOG(kFile, "receiveData", "[ERROR] NET SSocket::receiveData: recv error: %d", error);
@@ -209,39 +214,43 @@ SNetRes::E SSocket::createSocket(SNet::Family family, int type, int protocol) {
     const int descriptor = ::socket(family == SNet::IPv6 ? AF_INET6 : AF_INET, type, protocol);
     if (descriptor == -1) {
         const int error = SocketLastError();
-        KF_NET_LOG(kFile, "createSocket", "[ERROR] NET SSocket::createSocket: socket creation error: %d", error);
+        KF_NET_LOG(kFile, "createSocket", "[ERROR] NET SSocket::createSocket: socket creation error: %d",
+                   error);
         return TranslateError(error);
     }
     attach(descriptor);
     return SNetRes::SUCCESS;
 }
 
-SNetRes::E SSocket::getLocalEndpoint(SEndpoint& out) const {
-    if (!isOpened()) return SNetRes::MISUSE;
+namespace {
+
+typedef int (*EndpointQuery)(int, sockaddr*, socklen_t*);
+
+SNetRes::E QueryEndpoint(int descriptor, EndpointQuery query, const char* function, const char* message,
+                         SEndpoint& out) {
     sockaddr_in6 storage = {};
     socklen_t length = sizeof(storage);
-    if (::getsockname(m_descriptor, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+    if (query(descriptor, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
         const int error = SocketLastError();
-        KF_NET_LOG(kFile, "getLocalEndpoint", "[ERROR] NET SSocket::getLocalEndpoint: getsockname error: %d",
-                   error);
-        return TranslateError(error);
+        KF_NET_LOG(kFile, function, message, error);
+        return SSocket::TranslateError(error);
     }
     return SEndpoint::FromRaw(reinterpret_cast<sockaddr*>(&storage), length, out) ? SNetRes::SUCCESS
-                                                                                   : SNetRes::ADDRESS_ERROR;
+                                                                                  : SNetRes::ADDRESS_ERROR;
+}
+
+}  // namespace
+
+SNetRes::E SSocket::getLocalEndpoint(SEndpoint& out) const {
+    if (!isOpened()) return SNetRes::MISUSE;
+    return QueryEndpoint(m_descriptor, ::getsockname, "getLocalEndpoint",
+                         "[ERROR] NET SSocket::getLocalEndpoint: getsockname error: %d", out);
 }
 
 SNetRes::E SSocket::getRemoteEndpoint(SEndpoint& out) const {
     if (!isOpened()) return SNetRes::MISUSE;
-    sockaddr_in6 storage = {};
-    socklen_t length = sizeof(storage);
-    if (::getpeername(m_descriptor, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
-        const int error = SocketLastError();
-        KF_NET_LOG(kFile, "getRemoteEndpoint",
-                   "[ERROR] NET SSocket::getRemoteEndpoint: getpeername error: %d", error);
-        return TranslateError(error);
-    }
-    return SEndpoint::FromRaw(reinterpret_cast<sockaddr*>(&storage), length, out) ? SNetRes::SUCCESS
-                                                                                   : SNetRes::ADDRESS_ERROR;
+    return QueryEndpoint(m_descriptor, ::getpeername, "getRemoteEndpoint",
+                         "[ERROR] NET SSocket::getRemoteEndpoint: getpeername error: %d", out);
 }
 
 SNetRes::E SSocket::setSockOptRaw(int level, int name, const void* value, uint32_t length) {
@@ -283,11 +292,21 @@ SNetRes::E SSocket::getBoolOption(int level, int name, bool& on) const {
     return result;
 }
 
-SNetRes::E SSocket::setReuseAddress(bool on) { return setSockOpt(SOL_SOCKET, SO_REUSEADDR, on ? 1 : 0); }
-SNetRes::E SSocket::getReuseAddress(bool& on) const { return getBoolOption(SOL_SOCKET, SO_REUSEADDR, on); }
-SNetRes::E SSocket::setReusePort(bool on) { return setSockOpt(SOL_SOCKET, SO_REUSEPORT, on ? 1 : 0); }
-SNetRes::E SSocket::getReusePort(bool& on) const { return getBoolOption(SOL_SOCKET, SO_REUSEPORT, on); }
-SNetRes::E SSocket::getSockError(int& error) const { return getSockOpt(SOL_SOCKET, SO_ERROR, error); }
+SNetRes::E SSocket::setReuseAddress(bool on) {
+    return setSockOpt(SOL_SOCKET, SO_REUSEADDR, on ? 1 : 0);
+}
+SNetRes::E SSocket::getReuseAddress(bool& on) const {
+    return getBoolOption(SOL_SOCKET, SO_REUSEADDR, on);
+}
+SNetRes::E SSocket::setReusePort(bool on) {
+    return setSockOpt(SOL_SOCKET, SO_REUSEPORT, on ? 1 : 0);
+}
+SNetRes::E SSocket::getReusePort(bool& on) const {
+    return getBoolOption(SOL_SOCKET, SO_REUSEPORT, on);
+}
+SNetRes::E SSocket::getSockError(int& error) const {
+    return getSockOpt(SOL_SOCKET, SO_ERROR, error);
+}
 
 SNetRes::E SSocket::ioControl(int request, int& value) {
     if (!isOpened()) return SNetRes::MISUSE;

@@ -20,7 +20,9 @@ bool SSocketSystem::DoInitialize() {
 
 void SSocketSystem::DoDeinitialize() {}
 
-uint32_t& SSocketSystem::DoGetCounter() { return g_counter; }
+uint32_t& SSocketSystem::DoGetCounter() {
+    return g_counter;
+}
 
 }  // namespace NetSDK
 }  // namespace KestrinFramework

@@ -16,7 +16,9 @@ namespace {
 const char kFile[] = "Cmn/NetSDK/SStreamSocket";
 }
 
-SNetRes::E SStreamSocket::doOpen(SNet::Family family) { return createSocket(family, SOCK_STREAM, IPPROTO_TCP); }
+SNetRes::E SStreamSocket::doOpen(SNet::Family family) {
+    return createSocket(family, SOCK_STREAM, IPPROTO_TCP);
+}
 
 SNetRes::E SStreamSocket::connect(const SEndpoint& peer, uint32_t timeoutMs) {
     if (!isOpened()) {

@@ -6,11 +6,17 @@ namespace KestrinFramework {
 namespace Common {
 namespace Net {
 
-ISDevicePort* STCPDeviceInfo::createPort() const { return new STCPDevicePort(*this); }
+ISDevicePort* STCPDeviceInfo::createPort() const {
+    return new STCPDevicePort(*this);
+}
 
-void STCPDeviceInfo::deletePort(ISDevicePort* port) const { delete port; }
+void STCPDeviceInfo::deletePort(ISDevicePort* port) const {
+    delete port;
+}
 
-ISDeviceInfo* STCPDeviceInfo::clone() const { return new STCPDeviceInfo(*this); }
+ISDeviceInfo* STCPDeviceInfo::clone() const {
+    return new STCPDeviceInfo(*this);
+}
 
 }  // namespace Net
 }  // namespace Common

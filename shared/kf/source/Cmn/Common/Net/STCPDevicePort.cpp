@@ -31,7 +31,9 @@ const Logger::SLogger& NetLogger() {
 
 STCPDevicePort::STCPDevicePort(const STCPDeviceInfo& info) : deviceInfo(info) {}
 
-STCPDevicePort::~STCPDevicePort() { close(); }
+STCPDevicePort::~STCPDevicePort() {
+    close();
+}
 
 bool STCPDevicePort::releasePort() {
     const bool closed = close();
@@ -51,7 +53,8 @@ SDevicePortRes::E STCPDevicePort::open() {
         return SDevicePortRes::MISUSE;
     }
     NetSDK::SHostEntry host;
-    const NetSDK::SNetRes::E resolved = NetSDK::SResolver(NetSDK::SNet::TCP).resolveHostSingle(deviceInfo.ipAddress, host);
+    const NetSDK::SNetRes::E resolved =
+        NetSDK::SResolver(NetSDK::SNet::TCP).resolveHostSingle(deviceInfo.ipAddress, host);
     if (resolved != NetSDK::SNetRes::SUCCESS) return SNetDevicePortUtils::TranslateError(resolved);
     const NetSDK::SEndpoint peer(host.endpoint.address(), deviceInfo.port);
     const NetSDK::SNetRes::E connected = socket.connect(peer, deviceInfo.connectTimeout);
@@ -62,11 +65,14 @@ SDevicePortRes::E STCPDevicePort::open() {
     return SNetDevicePortUtils::TranslateError(connected);
 }
 
-bool STCPDevicePort::isOpened() const { return socket.isOpened(); }
+bool STCPDevicePort::isOpened() const {
+    return socket.isOpened();
+}
 
 SDevicePortRes::E STCPDevicePort::write(const void* data, uint32_t size, uint32_t& done, uint32_t timeoutMs) {
     done = 0;
-    KF_TCP_PORT_LOG("STCPDevicePort::write buffer: %ts", Logger::SLogger::ToDumpString(data, size, kDumpBytes).c_str());
+    KF_TCP_PORT_LOG("STCPDevicePort::write buffer: %ts",
+                    Logger::SLogger::ToDumpString(data, size, kDumpBytes).c_str());
     if (!socket.isOpened()) {
         KF_TCP_PORT_LOG("ERROR: STCPDevicePort::write (port isn't opened)");
         return SDevicePortRes::MISUSE;
@@ -118,7 +124,8 @@ bool STCPDevicePort::getLocalIpAddress(TKFString<char>& address) const {
 }
 
 template <size_t N>
-bool STCPDevicePort::copyLocalAddress(NetSDK::SNet::Family family, SStaticBuffer<unsigned char, N, 0>& address) const {
+bool STCPDevicePort::copyLocalAddress(NetSDK::SNet::Family family,
+                                      SStaticBuffer<unsigned char, N, 0>& address) const {
     NetSDK::SEndpoint local;
     if (!socket.isOpened() || socket.getLocalEndpoint(local) != NetSDK::SNetRes::SUCCESS) return false;
     const NetSDK::SIPAddress own = local.address();

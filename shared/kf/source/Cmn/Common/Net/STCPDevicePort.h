@@ -22,8 +22,8 @@ public:
     SDevicePortRes::E write(const void* data, uint32_t size, uint32_t& done, uint32_t timeoutMs) override;
     SDevicePortRes::E read(void* data, uint32_t size, uint32_t& done, uint32_t timeoutMs) override;
     bool resetReadBuffer() override { return true; }
-    SDevicePortRes::E requestOnEndpointZero(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
-                                            void* data, uint16_t length, uint32_t& done,
+    SDevicePortRes::E requestOnEndpointZero(uint8_t requestType, uint8_t request, uint16_t value,
+                                            uint16_t index, void* data, uint16_t length, uint32_t& done,
                                             uint32_t timeoutMs) override;
     bool close() override;
     // The local end's address text, with its zone.

@@ -20,7 +20,9 @@ const uint32_t kMaxBlockSize = 0x40000000;
 // A block header of fewer bytes than this must announce no lines and no width.
 const uint32_t kSmallBlockSize = 17;
 
-bool HasCountedBits(uint16_t state) { return (state & S::COUNTED) != 0; }
+bool HasCountedBits(uint16_t state) {
+    return (state & S::COUNTED) != 0;
+}
 
 }  // namespace
 
@@ -38,7 +40,8 @@ KSRPRes::E KSRPProtocol::reserve() {
         const uint8_t msg = reply.msgCode();
         if (reply.status() == KSRPStatusCode::GOOD) {
             if (msg != KSRPMsgCode::NO_CODE)
-                KSRP_TRACE("reserve", "WARNING: RESERVE status code is GOOD but Message Code is not No Message (%#x)",
+                KSRP_TRACE("reserve",
+                           "WARNING: RESERVE status code is GOOD but Message Code is not No Message (%#x)",
                            static_cast<unsigned int>(msg));
             return succeeded = true;
         }
@@ -46,8 +49,8 @@ KSRPRes::E KSRPProtocol::reserve() {
         const uint16_t state = reply.stateWord();
         if (!HasCountedBits(state)) {
             m_lastResult = KSRPRes::PROTOCOL_ERROR;
-            KSRP_TRACE("reserve", "ERROR: RESERVE wrong Scanner State Code (0x%X) [%ts]", static_cast<unsigned int>(state),
-                       KSRPRes::toString(m_lastResult));
+            KSRP_TRACE("reserve", "ERROR: RESERVE wrong Scanner State Code (0x%X) [%ts]",
+                       static_cast<unsigned int>(state), KSRPRes::toString(m_lastResult));
             return true;
         }
         if (state == S::WARMING_UP) {
@@ -57,7 +60,7 @@ KSRPRes::E KSRPProtocol::reserve() {
                            KSRPRes::toString(m_lastResult));
                 return true;
             }
-            // Waiting out half the announced time keeps the first retry close to its end.
+            // Half the announced time, then the scanner is asked again.
             SThread::Sleep(warmUpMs / 2);
             return false;
         }
@@ -73,14 +76,7 @@ KSRPRes::E KSRPProtocol::reserve() {
         if (state & S::BUSY) m_lastResult = KSRPRes::BUSY;
         return false;
     });
-    if (end == LOOP_CANCELED) {
-        KSRP_TRACE("reserve", "WARNING: RESERVE canceled by callback [CANCEL]");
-    } else if (succeeded) {
-        KSRP_TRACE("reserve", "SUCCESS: RESERVE");
-        m_lastResult = KSRPRes::SUCCESS;
-    } else if (end == LOOP_WINDOW_ENDED) {
-        KSRP_TRACE("reserve", "ERROR: RESERVE [%ts]", KSRPRes::toString(m_lastResult));
-    }
+    finishLoop(end, succeeded, "RESERVE", "reserve", true);
     return m_lastResult;
 }
 
@@ -103,27 +99,11 @@ KSRPRes::E KSRPProtocol::objectPos() {
             return true;
         }
         if (reply.status() == KSRPStatusCode::GOOD || (state & S::READY)) return succeeded = true;
-        uint16_t bit = FirstStateBit(state, {S::NO_DOCUMENT, S::DOCUMENT_JAM, S::COVER_OPEN, S::LOCKED, S::INVALID_AREA});
-        if (bit == 0) {
-            if (state & (S::WARMING_UP | S::BUSY)) {
-                m_lastResult = KSRPRes::BUSY;
-                return false;
-            }
-            bit = FirstStateBit(state, {S::BANKNOTE, S::EXCEEDED_ACCOUNT_QUOTA});
-            if (bit == 0) return false;
-        }
-        m_lastResult = ResultOfStateBit(bit);
+        if (!StopOnPageState(state, m_lastResult)) return false;
         KSRP_TRACE("objectPos", "ERROR: OBJECT POSITION [%ts]", KSRPRes::toString(m_lastResult));
         return true;
     });
-    if (end == LOOP_CANCELED) {
-        KSRP_TRACE("objectPos", "WARNING: OBJECT POSITION canceled by callback [CANCEL]");
-    } else if (succeeded) {
-        KSRP_TRACE("objectPos", "SUCCESS: OBJECT POSITION");
-        m_lastResult = KSRPRes::SUCCESS;
-    } else if (end == LOOP_WINDOW_ENDED) {
-        KSRP_TRACE("objectPos", "ERROR: OBJECT POSITION [%ts]", KSRPRes::toString(m_lastResult));
-    }
+    finishLoop(end, succeeded, "OBJECT POSITION", "objectPos", true);
     return m_lastResult;
 }
 
@@ -159,8 +139,8 @@ KSRPRes::E KSRPProtocol::read(KSRPReadResponse& reply) {
             state = reply.readStateWord();
             if (!HasCountedBits(state)) {
                 m_lastResult = KSRPRes::PROTOCOL_ERROR;
-                KSRP_TRACE("read", "ERROR: READ wrong Scanner State Code (0x%X) [%ts]", static_cast<unsigned int>(state),
-                           KSRPRes::toString(m_lastResult));
+                KSRP_TRACE("read", "ERROR: READ wrong Scanner State Code (0x%X) [%ts]",
+                           static_cast<unsigned int>(state), KSRPRes::toString(m_lastResult));
                 return true;
             }
         } else if (msg != KSRPMsgCode::NO_CODE) {
@@ -178,24 +158,12 @@ KSRPRes::E KSRPProtocol::read(KSRPReadResponse& reply) {
             m_lastResult = KSRPRes::SUCCESS;
             return true;
         }
-        uint16_t bit = FirstStateBit(state, {S::NO_DOCUMENT, S::DOCUMENT_JAM, S::COVER_OPEN, S::LOCKED, S::INVALID_AREA});
-        if (bit == 0) {
-            if (state & (S::WARMING_UP | S::BUSY)) {
-                m_lastResult = KSRPRes::BUSY;
-                return false;
-            }
-            bit = FirstStateBit(state, {S::BANKNOTE, S::EXCEEDED_ACCOUNT_QUOTA});
-            if (bit == 0) return false;
-        }
-        m_lastResult = ResultOfStateBit(bit);
+        if (!StopOnPageState(state, m_lastResult)) return false;
         KSRP_TRACE("read", "ERROR: READ [%ts]", KSRPRes::toString(m_lastResult));
         return true;
     });
-    if (end == LOOP_CANCELED) {
-        KSRP_TRACE("read", "WARNING: READ canceled by callback [CANCEL]");
-    } else if (end == LOOP_WINDOW_ENDED) {
-        KSRP_TRACE("read", "ERROR: READ [%ts]", KSRPRes::toString(m_lastResult));
-    }
+    // READ logs its success inside the pass, with the block header.
+    finishLoop(end, false, "READ", "read", true);
     return m_lastResult;
 }
 
@@ -234,7 +202,8 @@ KSRPRes::E KSRPProtocol::abort() {
     return m_lastResult;
 }
 
-KSRPRes::E KSRPProtocol::checkStartEvent(const KSRPCheckStartEventCommand& cmd, unsigned short& startEventCode) {
+KSRPRes::E KSRPProtocol::checkStartEvent(const KSRPCheckStartEventCommand& cmd,
+                                         unsigned short& startEventCode) {
     startEventCode = 0;
     KSRPLongResponse reply;
     const KSRPRes::E r = executeCommandWithoutCycle(cmd, reply);
@@ -259,7 +228,8 @@ KSRPRes::E KSRPProtocol::checkStartEvent(const KSRPCheckStartEventCommand& cmd, 
     if (msg != KSRPMsgCode::STATE && msg != KSRPMsgCode::NO_CODE) {
         if (status != KSRPStatusCode::CHECK_CONDITION) {
             KSRP_TRACE("checkStartEvent", "ERROR: CHECK START EVENT wrong Message Code (%ts) [%ts]",
-                       KSRPMsgCode::toString(static_cast<KSRPMsgCode::E>(msg)), KSRPRes::toString(m_lastResult));
+                       KSRPMsgCode::toString(static_cast<KSRPMsgCode::E>(msg)),
+                       KSRPRes::toString(m_lastResult));
             return m_lastResult;
         }
         succeeded = true;
@@ -291,7 +261,8 @@ KSRPRes::E KSRPProtocol::setTimeoutProtocol() {
     for (;;) {
         if (elapser.elapsed() >= m_cmdWaitTimeout) {
             m_lastResult = KSRPRes::UNKNOWN_ERROR;
-            KSRP_TRACE("setTimeoutProtocol", "ERROR: TIMEOUT PROTOCOL [%ts]", KSRPRes::toString(m_lastResult));
+            KSRP_TRACE("setTimeoutProtocol", "ERROR: TIMEOUT PROTOCOL [%ts]",
+                       KSRPRes::toString(m_lastResult));
             return m_lastResult;
         }
         if (!askCallback(elapser.elapsed(), m_cmdWaitTimeout)) {

@@ -54,7 +54,8 @@ public:
     void setAccountingMode(KSRPAccountingMode::E mode);
     void setPermission(KSRPPermission::E permission) { data[5] = permission == 1 ? 1 : 0; }
     // Both encrypted fields are written only when both fit; false leaves both zero.
-    bool setCredentials(const void* userId, uint32_t userIdLength, const void* password, uint32_t passwordLength);
+    bool setCredentials(const void* userId, uint32_t userIdLength, const void* password,
+                        uint32_t passwordLength);
 };
 
 }  // namespace Inner

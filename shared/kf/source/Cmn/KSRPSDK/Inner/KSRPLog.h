@@ -15,7 +15,7 @@ extern const char* const kKSRPProtocolFile;
 }  // namespace KSRPSDK
 }  // namespace KestrinFramework
 
-#define KSRP_LOG(level, function, ...)                                                                \
-    ::KestrinFramework::KSRPSDK::Inner::KSRPLogger().formattedLog(                                    \
+#define KSRP_LOG(level, function, ...)                             \
+    ::KestrinFramework::KSRPSDK::Inner::KSRPLogger().formattedLog( \
         level, ::KestrinFramework::KSRPSDK::Inner::kKSRPProtocolFile, function, __LINE__, __VA_ARGS__)
 #define KSRP_TRACE(function, ...) KSRP_LOG(0, function, __VA_ARGS__)

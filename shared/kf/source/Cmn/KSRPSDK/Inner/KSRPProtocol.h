@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "Cmn/Base/SElapser.h"
 #include "Cmn/Common/ISCallback.h"
@@ -66,15 +67,17 @@ public:
     KSRPRes::E readImage(KSRPReadImgResponse& image);
     KSRPRes::E checkStartEvent(const KSRPCheckStartEventCommand& cmd, unsigned short& startEventCode);
     KSRPRes::E setTimeoutProtocol();
-    KSRPRes::E exchangePublicKey(const KSRPExchangePublicKeyCommand& cmd, KSRPExchangePublicKeyResponse& reply);
-    KSRPRes::E userAuthentication(const KSRPUserAuthenticationCommand& cmd, KSRPAuthenticationResult::E& result);
+    KSRPRes::E exchangePublicKey(const KSRPExchangePublicKeyCommand& cmd,
+                                 KSRPExchangePublicKeyResponse& reply);
+    KSRPRes::E userAuthentication(const KSRPUserAuthenticationCommand& cmd,
+                                  KSRPAuthenticationResult::E& result);
 
     // Window commands.
     KSRPRes::E setParameters(const KSRPSetWndCommand& cmd, KSRPSetWndResponse& reply);
     KSRPRes::E extendedSetParameters(const KSRPExtendedSetWndCommand& cmd);
 
     // Inquiries, over the bulk pipes or as control requests on endpoint zero.
-    enum InquiryType { STANDARD = 0, EP0 = 1 };
+    enum InquiryType : int { STANDARD = 0, EP0 = 1 };
     KSRPRes::E inquiry(InquiryType type, KSRPInquiryResponse& reply);
     KSRPRes::E extendedInquiry(InquiryType type, KSRPExtendedInquiryResponse& reply);
 
@@ -94,6 +97,13 @@ private:
     // callback refuses (lastResult CANCEL) or the window passes. Defined in KSRPCommandLoop.h.
     template <class Pass>
     LoopEnd commandLoop(uint32_t waitTimeout, uint32_t retryDelay, Pass pass);
+    // The closing lines of a command loop: the cancel warning, the success (which sets the result) or
+    // the error of a window that passed.
+    void finishLoop(LoopEnd end, bool succeeded, const char* name, const char* function,
+                    bool windowEndMessage);
+    // One pass of EXCHANGE PUBLIC KEY or USER AUTHENTICATION, which differ in their order of state bits.
+    bool authenticationPass(const KSRPCommand& cmd, KSRPResponse& reply, const char* name,
+                            const char* function, std::initializer_list<uint16_t> order, bool& succeeded);
     // The failure of executeCommand inside a command: logged as the command says, left as the result.
     void logExecuteFailure(KSRPRes::E result, const char* name, const char* function, bool cancelWarning);
     // One retrying exchange or endpoint-zero request of an inquiry, then its message-code check.

@@ -15,7 +15,11 @@ namespace {
 class MpsCallback : public Common::ISCallback {
 public:
     MpsCallback(Common::ISCallback& userCallback, SElapser& elapser, uint32_t timeout)
-        : m_userCallback(userCallback), m_elapser(elapser), m_timeout(timeout), canceledByUser(false), timedOut(false) {}
+        : m_userCallback(userCallback),
+          m_elapser(elapser),
+          m_timeout(timeout),
+          canceledByUser(false),
+          timedOut(false) {}
 
     bool execute(const Parameters&) override {
         const uint32_t elapsed = m_elapser.elapsed();
@@ -73,7 +77,8 @@ KSRPRes::E KSRPProtocol::doExecuteEP0(uint8_t requestType, uint8_t request, uint
             KSRP_TRACE("doExecuteEP0", "ERROR: doExecuteEP0: device sleep and cannot be wake-up");
             return KSRPRes::UNKNOWN_ERROR;
         }
-        KSRP_TRACE("doExecuteEP0", "ERROR: doExecuteEP0: error during wake-up, %ts", Common::SDeviceRes::toString(r));
+        KSRP_TRACE("doExecuteEP0", "ERROR: doExecuteEP0: error during wake-up, %ts",
+                   Common::SDeviceRes::toString(r));
         return TranslateError(r);
     }
     if (Common::SEP0SupportDetector::IsEP0UnsupportedSign(reply.data, done)) {
@@ -87,13 +92,14 @@ KSRPRes::E KSRPProtocol::doExecuteEP0(uint8_t requestType, uint8_t request, uint
     return KSRPRes::SUCCESS;
 }
 
-KSRPRes::E KSRPProtocol::executeEP0Command(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
-                                           KSRPResponse& reply) {
+KSRPRes::E KSRPProtocol::executeEP0Command(uint8_t requestType, uint8_t request, uint16_t value,
+                                           uint16_t index, KSRPResponse& reply) {
     return executeEP0Command(requestType, request, value, index, reply, m_cmdWaitTimeout, m_cmdRetryDelay);
 }
 
-KSRPRes::E KSRPProtocol::executeEP0Command(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
-                                           KSRPResponse& reply, uint32_t waitTimeout, uint32_t retryDelay) {
+KSRPRes::E KSRPProtocol::executeEP0Command(uint8_t requestType, uint8_t request, uint16_t value,
+                                           uint16_t index, KSRPResponse& reply, uint32_t waitTimeout,
+                                           uint32_t retryDelay) {
     m_lastResult = KSRPRes::UNKNOWN_ERROR;
     SElapser elapser;
     bool wakeUpAllowed = true;

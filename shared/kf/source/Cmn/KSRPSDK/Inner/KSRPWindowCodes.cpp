@@ -13,7 +13,7 @@ struct ResolutionCode {
 };
 
 const ResolutionCode kResolutionCodes[] = {
-    {100, 10, "_100"},  {150, 2, "_150"},    {200, 9, "_200"},    {300, 5, "_300"},   {600, 7, "_600"},
+    {100, 10, "_100"},  {150, 2, "_150"},    {200, 9, "_200"},    {300, 5, "_300"},    {600, 7, "_600"},
     {1200, 8, "_1200"}, {2400, 11, "_2400"}, {4800, 12, "_4800"}, {9600, 13, "_9600"},
 };
 
@@ -24,11 +24,11 @@ struct MxNText {
 
 // Table order, which is not bit order.
 const MxNText kMxNTexts[] = {
-    {0x00001, "_75x75 "},     {0x00004, "_98x203 "},     {0x01000, "_100x100 "},   {0x00002, "_150x150 "},
-    {0x00008, "_196x203 "},   {0x00010, "_200x200 "},    {0x00020, "_300x300 "},   {0x00040, "_600x300 "},
-    {0x00080, "_300x600 "},   {0x00100, "_600x600 "},    {0x00200, "_600x1200 "},  {0x00400, "_1200x600 "},
-    {0x00800, "_1200x1200 "}, {0x02000, "_2400x600 "},   {0x04000, "_2400x1200 "}, {0x08000, "_2400x2400 "},
-    {0x10000, "_4800x2400 "}, {0x20000, "_4800x4800 "},  {0x40000, "_9600x4800 "}, {0x80000, "_9600x9600 "},
+    {0x00001, "_75x75 "},     {0x00004, "_98x203 "},    {0x01000, "_100x100 "},   {0x00002, "_150x150 "},
+    {0x00008, "_196x203 "},   {0x00010, "_200x200 "},   {0x00020, "_300x300 "},   {0x00040, "_600x300 "},
+    {0x00080, "_300x600 "},   {0x00100, "_600x600 "},   {0x00200, "_600x1200 "},  {0x00400, "_1200x600 "},
+    {0x00800, "_1200x1200 "}, {0x02000, "_2400x600 "},  {0x04000, "_2400x1200 "}, {0x08000, "_2400x2400 "},
+    {0x10000, "_4800x2400 "}, {0x20000, "_4800x4800 "}, {0x40000, "_9600x4800 "}, {0x80000, "_9600x9600 "},
 };
 
 }  // namespace
@@ -52,8 +52,8 @@ const char* KSRPWindowResolution::NameOf(uint8_t code) {
 }
 
 const char* KSRPCompression::toString(unsigned int code) {
-    static const char* const kNames[] = {"NO_COMPRESS", "MH",           "MR",         "MMR",
-                                         "JBIG",        "JPEG_LOSSLESS", "JPEG_LOSSY", "UNSUPPORTED"};
+    static const char* const kNames[] = {"NO_COMPRESS",   "MH",         "MR",         "MMR", "JBIG",
+                                         "JPEG_LOSSLESS", "JPEG_LOSSY", "UNSUPPORTED"};
     if (code < sizeof(kNames) / sizeof(kNames[0])) return kNames[code];
     return "UNDEFINED";
 }

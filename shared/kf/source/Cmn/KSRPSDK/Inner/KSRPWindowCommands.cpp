@@ -40,7 +40,8 @@ enum SizeVerdict { SIZE_OK, SIZE_ROUGH, SIZE_WRONG };
 // Widened to 64 bits: a wild count must not wrap into looking close.
 SizeVerdict CompareSize(uint32_t received, uint32_t expected) {
     const uint64_t lo = received < expected ? received : expected;
-    const uint64_t d = (received > expected ? uint64_t(received) - expected : uint64_t(expected) - received) * 100u;
+    const uint64_t d =
+        (received > expected ? uint64_t(received) - expected : uint64_t(expected) - received) * 100u;
     if (d > 2 * lo) return SIZE_WRONG;
     if (d > lo) return SIZE_ROUGH;
     return SIZE_OK;
@@ -48,24 +49,35 @@ SizeVerdict CompareSize(uint32_t received, uint32_t expected) {
 
 const char* CompositionName(uint8_t code) {
     switch (code) {
-        case 0: return "LINEART";
-        case 1: return "HALF_TONE";
-        case 3: return "GRAY";
-        default: return "RGB";
+        case 0:
+            return "LINEART";
+        case 1:
+            return "HALF_TONE";
+        case 3:
+            return "GRAY";
+        default:
+            return "RGB";
     }
 }
 
 const char* SourceName(uint8_t code) {
     switch (code) {
-        case 0x11: return "DUPLEX_LONG_EDGE";
-        case 0x10: return "DUPLEX_SHORT_EDGE";
-        case 0x20: return "ADF";
-        case 0x80: return "AUTO";
-        default: return "FLATBED";
+        case 0x11:
+            return "DUPLEX_LONG_EDGE";
+        case 0x10:
+            return "DUPLEX_SHORT_EDGE";
+        case 0x20:
+            return "ADF";
+        case 0x80:
+            return "AUTO";
+        default:
+            return "FLATBED";
     }
 }
 
-const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
+const char* OnOff(bool on) {
+    return on ? "ON" : "OFF";
+}
 
 void LogSetWindowCommand(const KSRPSetWndCommand& cmd) {
     if (!KSRPLogger().isEnabledFor(kTrace)) return;
@@ -92,21 +104,26 @@ void LogSetWindowCommand(const KSRPSetWndCommand& cmd) {
              xOffset, yOffset, widthText, heightText, width.expectedPixels, height.expectedPixels,
              KSRPWindowResolution::NameOf(b[13]), KSRPWindowResolution::NameOf(b[14]), CompositionName(b[19]),
              SourceName(b[23]), (options & 0x01) ? "QUALITY" : "SPEED", kCms[(options >> 1) & 3],
-             OnOff(options & 0x08), OnOff(options & 0x10), OnOff(options & 0x20), kFirmwareModes[options >> 6],
-             KSRPBrightness::toString(b[22]), KSRPCompression::toString(b[20]));
+             OnOff(options & 0x08), OnOff(options & 0x10), OnOff(options & 0x20),
+             kFirmwareModes[options >> 6], KSRPBrightness::toString(b[22]), KSRPCompression::toString(b[20]));
 }
 
 void LogSetWindowReply(const KSRPSetWndResponse& reply) {
     const uint8_t mirror = reply.imageMirror();
     const uint8_t source = reply.documentSource();
     const uint8_t compression = reply.compression();
-    KSRP_LOG(kTrace, "setParameters",
-             "SET WINDOW PARAMETERS: RECEIVED  \n   mirror:                 %ts\n"
-             "   document source:        %ts\n   compression:            %ts\n   sensor vendor ID:       %i",
-             mirror == 0 ? "NO_MIRROR" : mirror == 1 ? "REQUIRED" : "UNSUPPORTED",
-             source == 0 ? "FLATBED" : source == 1 ? "ADF" : "UNSUPPORTED",
-             compression >= KSRPCompression::UNSUPPORTED ? "UNSUPPORTED" : KSRPCompression::toString(compression),
-             static_cast<int>(reply.sensorVendorId()));
+    KSRP_LOG(
+        kTrace, "setParameters",
+        "SET WINDOW PARAMETERS: RECEIVED  \n   mirror:                 %ts\n"
+        "   document source:        %ts\n   compression:            %ts\n   sensor vendor ID:       %i",
+        mirror == 0   ? "NO_MIRROR"
+        : mirror == 1 ? "REQUIRED"
+                      : "UNSUPPORTED",
+        source == 0   ? "FLATBED"
+        : source == 1 ? "ADF"
+                      : "UNSUPPORTED",
+        compression >= KSRPCompression::UNSUPPORTED ? "UNSUPPORTED" : KSRPCompression::toString(compression),
+        static_cast<int>(reply.sensorVendorId()));
 }
 
 }  // namespace
@@ -123,19 +140,13 @@ KSRPRes::E KSRPProtocol::setParameters(const KSRPSetWndCommand& cmd, KSRPSetWndR
         if (msg == KSRPMsgCode::STATE) {
             const uint16_t state = reply.stateWord();
             if ((state & S::COUNTED) == 0) {
-                KSRP_LOG(kError, "setParameters", "ERROR: SET WINDOW PARAMETERS wrong Scanner State Code (0x%X) [%ts]",
+                KSRP_LOG(kError, "setParameters",
+                         "ERROR: SET WINDOW PARAMETERS wrong Scanner State Code (0x%X) [%ts]",
                          static_cast<unsigned int>(state), KSRPRes::toString(m_lastResult));
                 return true;
             }
             if (reply.status() == KSRPStatusCode::GOOD || (state & S::READY)) return succeeded = true;
-            const uint16_t bit = FirstStateBit(state, {S::NO_DOCUMENT, S::DOCUMENT_JAM, S::COVER_OPEN, S::LOCKED,
-                                                       S::INVALID_AREA, S::EXCEEDED_ACCOUNT_QUOTA});
-            if (bit != 0) {
-                m_lastResult = ResultOfStateBit(bit);
-                return true;
-            }
-            if (state & (S::WARMING_UP | S::BUSY)) m_lastResult = KSRPRes::BUSY;
-            return false;
+            return StopOnWindowState(state, m_lastResult);
         }
         if (msg == KSRPMsgCode::NO_CODE) return succeeded = true;
         if (msg != KSRPMsgCode::PARAMS && msg != KSRPMsgCode::PARAMS_PREVIEW) {
@@ -144,48 +155,60 @@ KSRPRes::E KSRPProtocol::setParameters(const KSRPSetWndCommand& cmd, KSRPSetWndR
             return true;
         }
         if (reply.documentSource() >= 2)
-            KSRP_LOG(kWarning, "setParameters", "ERROR: SET WINDOW PARAMETERS wrong Document Source (UNSUPPORTED)");
+            KSRP_LOG(kWarning, "setParameters",
+                     "ERROR: SET WINDOW PARAMETERS wrong Document Source (UNSUPPORTED)");
         const uint32_t pixels = reply.horizontalPixels();
         if (pixels < 2) {
-            KSRP_LOG(kError, "setParameters", "ERROR: SET WINDOW PARAMETERS Wrong Horizontal Pixel Size (%d)", pixels);
+            KSRP_LOG(kError, "setParameters", "ERROR: SET WINDOW PARAMETERS Wrong Horizontal Pixel Size (%d)",
+                     pixels);
             return true;
         }
         switch (CompareSize(pixels, expectedWidth)) {
             case SIZE_WRONG:
-                KSRP_LOG(kError, "setParameters", "ERROR: SET WINDOW PARAMETERS wrong Horizontal Pixel Size (%d != %d)",
-                         pixels, expectedWidth);
+                KSRP_LOG(kError, "setParameters",
+                         "ERROR: SET WINDOW PARAMETERS wrong Horizontal Pixel Size (%d != %d)", pixels,
+                         expectedWidth);
                 return true;
             case SIZE_ROUGH:
                 KSRP_LOG(kWarning, "setParameters",
-                         "WARNING: SET WINDOW PARAMETERS rough Horizontal Pixel Size (%d ~ %d)", pixels, expectedWidth);
+                         "WARNING: SET WINDOW PARAMETERS rough Horizontal Pixel Size (%d ~ %d)", pixels,
+                         expectedWidth);
                 break;
-            case SIZE_OK: break;
+            case SIZE_OK:
+                break;
         }
         const uint32_t lines = reply.verticalPixels();
         if (lines < 2) {
-            KSRP_LOG(kError, "setParameters", "ERROR: SET WINDOW PARAMETERS wrong Vertical Pixel Size (%d)", lines);
+            KSRP_LOG(kError, "setParameters", "ERROR: SET WINDOW PARAMETERS wrong Vertical Pixel Size (%d)",
+                     lines);
             return true;
         }
         switch (CompareSize(lines, expectedHeight)) {
             case SIZE_WRONG:
-                KSRP_LOG(kError, "setParameters", "ERROR: SET WINDOW PARAMETERS wrong Vertical Size (%d != %d)", lines,
+                KSRP_LOG(kError, "setParameters",
+                         "ERROR: SET WINDOW PARAMETERS wrong Vertical Size (%d != %d)", lines,
                          expectedHeight);
                 return true;
             case SIZE_ROUGH:
-                KSRP_LOG(kWarning, "setParameters", "WARNING: SET WINDOW PARAMETERS rough Vertical Pixel Size (%d ~ %d)",
-                         lines, expectedHeight);
+                KSRP_LOG(kWarning, "setParameters",
+                         "WARNING: SET WINDOW PARAMETERS rough Vertical Pixel Size (%d ~ %d)", lines,
+                         expectedHeight);
                 break;
-            case SIZE_OK: break;
+            case SIZE_OK:
+                break;
         }
         if (reply.imageMirror() >= 2)
-            KSRP_LOG(kWarning, "setParameters", "ERROR: SET WINDOW PARAMETERS wrong Image Mirror value (UNSUPPORTED)");
+            KSRP_LOG(kWarning, "setParameters",
+                     "ERROR: SET WINDOW PARAMETERS wrong Image Mirror value (UNSUPPORTED)");
         const uint8_t compression = reply.compression();
         if (compression >= KSRPCompression::UNSUPPORTED)
-            KSRP_LOG(kError, "setParameters", "ERROR: SET WINDOW PARAMETERS wrong Compression Type (UNSUPPORTED)");
+            KSRP_LOG(kError, "setParameters",
+                     "ERROR: SET WINDOW PARAMETERS wrong Compression Type (UNSUPPORTED)");
         else if (compression != KSRPCompression::NO_COMPRESS && compression != KSRPCompression::JBIG &&
                  compression != KSRPCompression::JPEG_LOSSY)
             KSRP_LOG(kWarning, "setParameters",
-                     "WARNING: SET WINDOW PARAMETERS suspicious Compression Type: '%ts' (not Uncompressed nor JBIG "
+                     "WARNING: SET WINDOW PARAMETERS suspicious Compression Type: '%ts' (not Uncompressed "
+                     "nor JBIG "
                      "nor Lossy JPEG)",
                      KSRPCompression::toString(compression));
         return succeeded = true;
@@ -199,7 +222,8 @@ KSRPRes::E KSRPProtocol::setParameters(const KSRPSetWndCommand& cmd, KSRPSetWndR
     if (m_lastResult == KSRPRes::SUCCESS)
         LogSetWindowReply(reply);
     else
-        KSRP_LOG(kInfo, "setParameters", "ERROR: SET WINDOW PARAMETERS [%ts]", KSRPRes::toString(m_lastResult));
+        KSRP_LOG(kInfo, "setParameters", "ERROR: SET WINDOW PARAMETERS [%ts]",
+                 KSRPRes::toString(m_lastResult));
     return m_lastResult;
 }
 
@@ -221,7 +245,8 @@ KSRPRes::E KSRPProtocol::extendedSetParameters(const KSRPExtendedSetWndCommand& 
         const uint8_t msg = reply.msgCode();
         if (msg == KSRPMsgCode::NO_CODE) return succeeded = true;
         if (msg != KSRPMsgCode::STATE) {
-            KSRP_TRACE("extendedSetParameters", "ERROR: SET EXTENDED WINDOW PARAMETERS wrong Message Code (%ts)",
+            KSRP_TRACE("extendedSetParameters",
+                       "ERROR: SET EXTENDED WINDOW PARAMETERS wrong Message Code (%ts)",
                        KSRPMsgCode::toString(static_cast<KSRPMsgCode::E>(msg)));
             return true;
         }
@@ -233,21 +258,9 @@ KSRPRes::E KSRPProtocol::extendedSetParameters(const KSRPExtendedSetWndCommand& 
             return true;
         }
         if (reply.status() == KSRPStatusCode::GOOD || (state & S::READY)) return succeeded = true;
-        const uint16_t bit = FirstStateBit(state, {S::NO_DOCUMENT, S::DOCUMENT_JAM, S::COVER_OPEN, S::LOCKED,
-                                                   S::INVALID_AREA, S::EXCEEDED_ACCOUNT_QUOTA});
-        if (bit != 0) {
-            m_lastResult = ResultOfStateBit(bit);
-            return true;
-        }
-        if (state & (S::WARMING_UP | S::BUSY)) m_lastResult = KSRPRes::BUSY;
-        return false;
+        return StopOnWindowState(state, m_lastResult);
     });
-    if (end == LOOP_CANCELED) {
-        KSRP_TRACE("extendedSetParameters", "WARNING: SET EXTENDED WINDOW PARAMETERS canceled by callback [CANCEL]");
-    } else if (succeeded) {
-        KSRP_TRACE("extendedSetParameters", "SUCCESS: SET EXTENDED WINDOW PARAMETERS");
-        m_lastResult = KSRPRes::SUCCESS;
-    }
+    finishLoop(end, succeeded, "SET EXTENDED WINDOW PARAMETERS", "extendedSetParameters", false);
     return m_lastResult;
 }
 

@@ -17,7 +17,13 @@ public:
     // Byte 19.
     enum Composition { LINEART = 0, HALF_TONE = 1, GRAY = 3, RGB = 5 };
     // Byte 23.
-    enum Source { FLATBED = 0x40, ADF = 0x20, DUPLEX_SHORT_EDGE = 0x10, DUPLEX_LONG_EDGE = 0x11, AUTO = 0x80 };
+    enum Source {
+        FLATBED = 0x40,
+        ADF = 0x20,
+        DUPLEX_SHORT_EDGE = 0x10,
+        DUPLEX_LONG_EDGE = 0x11,
+        AUTO = 0x80
+    };
 
     KSRPSetWndCommand() : KSRPCommandPacket<25>(KSRPCommandCode::SET_WINDOW, 0x13) { data[4] = 0x30; }
 

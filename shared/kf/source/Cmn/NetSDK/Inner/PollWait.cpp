@@ -28,7 +28,8 @@ int PollWait(int descriptor, short events, uint32_t timeoutMs) {
         if (ready < 0 && errno != EINTR) return -1;
         const Clock::time_point now = Clock::now();
         if (now >= deadline) return 0;
-        left = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+        left = static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
         // Less than a millisecond is left: one last poll without waiting.
         if (left == 0 && ready == 0) return 0;
     }
