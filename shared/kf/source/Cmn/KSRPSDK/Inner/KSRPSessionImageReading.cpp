@@ -16,7 +16,6 @@ namespace {
 typedef KSRPImageBlockDataType DT;
 
 const unsigned int kSmallestBlock = 17;
-const unsigned int kDrainChunk = 64 * 1024;
 // Room for the headers and tables of a compressed block beyond the raw bytes it stands for.
 const uint64_t kCompressedOverhead = 64 * 1024;
 
@@ -68,7 +67,7 @@ KSRPRes::E KSRPSessionImpl::readImageBlock(unsigned char* buffer, unsigned int s
 }
 
 KSRPRes::E KSRPSessionImpl::drainImageBlock(unsigned int size) {
-    unsigned char chunk[4096];
+    unsigned char chunk[16384];
     const unsigned int first = std::min<unsigned int>(size, sizeof(chunk));
     KSRPRes::E r = readImageBlock(chunk, first);
     if (r != KSRPRes::SUCCESS) return r;
@@ -76,8 +75,9 @@ KSRPRes::E KSRPSessionImpl::drainImageBlock(unsigned int size) {
     for (unsigned int left = size - first; left != 0;) {
         const unsigned int n = std::min<unsigned int>(left, sizeof(chunk));
         uint32_t done = 0;
-        if (m_device.read(chunk, n, done, true) != Common::SDeviceRes::SUCCESS || done != n)
-            return KSRPRes::DEVICE_IO_ERROR;
+        const Common::SDeviceRes::E read = m_device.read(chunk, n, done, true);
+        if (read != Common::SDeviceRes::SUCCESS) return TranslateError(read);
+        if (done != n) return KSRPRes::UNKNOWN_ERROR;
         left -= n;
     }
     return KSRPRes::SUCCESS;
@@ -93,8 +93,8 @@ KSRPRes::E KSRPSessionImpl::readImageBlock(DT::E dataType, DT::E uncompressedTyp
     }
     const KSRPRes::E made = block.init(dataType, size, width, height, last, uncompressedType);
     if (made != KSRPRes::SUCCESS) {
-        const KSRPRes::E drained = drainImageBlock(size);
-        (void)drained;
+        // The scanner sends the block anyway; it is taken off the line before the refusal.
+        drainImageBlock(size);
         return made;
     }
     return readImageBlock(block.getDataBufferPtr(), unsigned(block.getDataBufferSize()));
