@@ -205,6 +205,23 @@ const ColourCase kColourCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ColourConversion, ::testing::ValuesIn(kColourCases),
                          [](const ::testing::TestParamInfo<ColourCase>& info) { return info.param.name; });
 
+TEST(ColourConversion, TripletsOfAnyCountSwapTheirOuterBytes) {
+    for (unsigned width : {1u, 3u, 4u, 5u, 7u, 33u}) {
+        KSRPImageBlock block;
+        ASSERT_EQ(KSRPRes::SUCCESS, block.init(DT::RGB_TRIPLETS, width * 9, width, 3, false, DT::UNDEFINED));
+        std::vector<unsigned char> expected(width * 9);
+        for (unsigned i = 0; i < width * 9; ++i) block.getData()[i] = static_cast<unsigned char>(i * 37 + 11);
+        for (unsigned i = 0; i < width * 9; i += 3) {
+            expected[i] = block.getData()[i + 2];
+            expected[i + 1] = block.getData()[i + 1];
+            expected[i + 2] = block.getData()[i];
+        }
+        ASSERT_EQ(KSRPRes::SUCCESS, KSRPImageBlock::ConvertColorDataToBGRTriplets(block));
+        EXPECT_EQ(expected, std::vector<unsigned char>(block.getData(), block.getData() + width * 9))
+            << width;
+    }
+}
+
 TEST(ColourConversionRefusal, UninitialisedAndNonColourBlocks) {
     KSRPImageBlock empty;
     EXPECT_EQ(KSRPRes::INVALID_PARAMETER, KSRPImageBlock::ConvertColorDataToRGBTriplets(empty));
