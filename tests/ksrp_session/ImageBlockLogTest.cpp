@@ -4,30 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "Cmn/Base/SLogger.h"
 #include "Cmn/KSRPSDK/KSRPImageBlock.h"
-#include "logger/LogFileFixture.h"
+#include "LogLinesFixture.h"
 
 using namespace KestrinFramework::KSRPSDK;
-using KestrinFramework::TKFString;
-using KestrinFramework::Logger::SLogger;
-using KestrinFramework::Logger::SLoggerData;
 typedef KSRPImageBlockDataType DT;
 
 namespace {
 
-class ImageBlockLog : public LogFileFixture {
-protected:
-    void SetUp() override {
-        LogFileFixture::SetUp();
-        SLoggerData data;
-        for (const auto& [name, value] : configProperties("TRACE"))
-            data.setProperty(TKFString<char>(name.c_str()), TKFString<char>(value.c_str()));
-        data.setProperty("log4cplus.appender.F.layout.ConversionPattern", "%p|%c|%M|%m%n");
-        data.setProperty("log4cplus.appender.F.ImmediateFlush", "true");
-        SLogger::Configure(data);
-    }
-};
+class ImageBlockLog : public LogLinesFixture {};
 
 TEST_F(ImageBlockLog, RefusalsSayWhatWasWrong) {
     KSRPImageBlock block;
