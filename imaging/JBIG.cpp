@@ -312,7 +312,7 @@ bool CJBIG::DecodeStripe() {
     return (options_ & kLRLTWO) ? DecodeRows<true>() : DecodeRows<false>();
 }
 
-// After a row, while the height is still unknown: a NEWLEN right behind the stripe's end marker ends
+// After a row of an image whose height may change: a NEWLEN right behind the stripe's end marker ends
 // the image here instead of after rows decoded from the zeros that follow a marker.
 bool CJBIG::CheckNEWLENMarker(uint32_t p) {
     const unsigned char* const d = input_;
@@ -465,7 +465,9 @@ bool CJBIG::DecodeRows() {
             rowPhase_ = kRowDone;
         }
 
-        if ((options_ & kVLENGTH) && yd_ == kUnknownHeight && !CheckNEWLENMarker(dec.pos)) {
+        // Also under a known height: rows past a lower NEWLEN may already have been returned by an
+        // earlier Decode when the NEWLEN comes in a later chunk.
+        if ((options_ & kVLENGTH) && rowsDecoded_ + 1 < yd_ && !CheckNEWLENMarker(dec.pos)) {
             finished = false;
             break;
         }

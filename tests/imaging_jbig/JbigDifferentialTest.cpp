@@ -61,6 +61,8 @@ const Case kCases[] = {
     {"VariableLength", Kind::Text, 600, 130, "-q -p 8 -s 16 -Y 4294967295", 0},
     {"VariableLengthTwoLine", Kind::Dither, 64, 100, "-q -p 64 -s 12 -Y 4294967295", 0},
     {"VariableLengthStripeEnd", Kind::Text, 200, 96, "-q -p 8 -s 16 -Y 4294967295", 0},
+    // The header announces more rows than the image has; the last stripe is short and NEWLEN follows it.
+    {"VariableLengthAnnouncedTooHigh", Kind::Text, 600, 130, "-q -p 8 -s 16 -Y 500", 0},
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -119,6 +121,10 @@ TEST(DifferentialInputs, ExerciseTheirMarkersAndPaths) {
     EXPECT_EQ(vlength[8] & vlength[9] & vlength[10] & vlength[11], 0xFF);
     EXPECT_EQ(vlength[19] & 0x20, 0x20) << "VLENGTH";
     EXPECT_EQ(FindMarkers(vlength, 0x05).size(), 1u);
+    Bytes announced = Encode(testpages::TextPage(600, 130, 600 * 31 + 130, 24), "-q -p 8 -s 16 -Y 500");
+    EXPECT_EQ(announced[10] << 8 | announced[11], 500);
+    EXPECT_EQ(announced[19] & 0x20, 0x20) << "VLENGTH";
+    EXPECT_EQ(FindMarkers(announced, 0x05).size(), 1u);
     EXPECT_FALSE(FindMarkers(Encode(testpages::TextPage(500, 200, 7, 24), "-q -p 8 -r -s 16"), 0x03).empty());
     Bytes empty = Encode(testpages::TextPage(100, 50, 100 * 31 + 50, 24), "-q -p 8 -C ''");
     std::vector<size_t> comments = FindMarkers(empty, 0x07);
