@@ -30,7 +30,8 @@ endfunction()
 # vrex_gtest(NAME SOURCES src... [LIBS lib...] [LABELS label...] [TIMEOUT seconds])
 # A GoogleTest binary registered with CTest, one CTest entry per test case.
 # Labels: "threads" (also run under ThreadSanitizer), "netns" (needs network namespaces),
-# "umockdev" (runs under umockdev-wrapper), "frontend" (needs a real SANE front end), "slow".
+# "umockdev" (runs under umockdev-wrapper), "frontend" (needs a real SANE front end), "slow",
+# "noasan" (left out of the sanitizer build), "nocross" (needs what qemu-user cannot give).
 function(vrex_gtest name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT A_TIMEOUT)
@@ -44,5 +45,16 @@ function(vrex_gtest name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT})
+    TEST_LIST ${name}_TESTS
+    PROPERTIES TIMEOUT ${A_TIMEOUT})
+  # A list does not survive the PROPERTIES of discovery (empty or several labels garble the others):
+  # CTest labels the discovered tests in a file of its own, read after the discovery's.
+  if(A_LABELS)
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${labels_file}
+      "if(${name}_TESTS)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${A_LABELS}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  endif()
 endfunction()

@@ -1,0 +1,91 @@
+// System error numbers differ between CPUs (ETIMEDOUT is 145 on MIPS, 110 on x86), so they are only
+// ever compared with their symbolic names. Each case makes the kernel report one such error at run
+// time: a binary built with another CPU's headers, or run where the numbers are not translated,
+// fails here, as does any code that took the number of one CPU for the name.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <netinet/in.h>
+#include <semaphore.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Each provoker returns the errno of the call that failed, or 0 when the call succeeded.
+
+int WaitPastDeadlineOnEmptySemaphore() {
+    sem_t sem;
+    if (sem_init(&sem, 0, 0) != 0) return errno;
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_nsec += 1000000;
+    if (deadline.tv_nsec >= 1000000000) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000;
+    }
+    int err;
+    do {
+        err = sem_timedwait(&sem, &deadline) == 0 ? 0 : errno;
+    } while (err == EINTR);
+    sem_destroy(&sem);
+    return err;
+}
+
+// A bound socket that does not listen answers a connection with a reset.
+int ConnectToBoundPortWithoutListener() {
+    int bound = socket(AF_INET, SOCK_STREAM, 0);
+    int client = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int err = 0;
+    if (bound < 0 || client < 0 || bind(bound, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        getsockname(bound, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        err = -1;
+    } else if (connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        err = errno;
+    }
+    if (client >= 0) close(client);
+    if (bound >= 0) close(bound);
+    return err;
+}
+
+int OpenNameLongerThanTheLimit() {
+    std::string name(NAME_MAX + 1, 'n');
+    int fd = open(name.c_str(), O_RDONLY);
+    if (fd < 0) return errno;
+    close(fd);
+    return 0;
+}
+
+struct KernelErrorCase {
+    const char* name;
+    int (*provoke)();
+    int symbol;
+    const char* text;  // part of the C library's message for the error
+};
+
+TEST(ErrnoNumbering, KernelErrorsArriveAsTheirSymbolsWithTheirTexts) {
+    const KernelErrorCase cases[] = {
+        {"ETIMEDOUT", WaitPastDeadlineOnEmptySemaphore, ETIMEDOUT, "timed out"},
+        {"ECONNREFUSED", ConnectToBoundPortWithoutListener, ECONNREFUSED, "refused"},
+        {"ENAMETOOLONG", OpenNameLongerThanTheLimit, ENAMETOOLONG, "too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int got = c.provoke();
+        EXPECT_EQ(got, c.symbol);
+        EXPECT_THAT(std::string(strerror(got)), testing::HasSubstr(c.text));
+    }
+}
+
+}  // namespace
