@@ -1,7 +1,10 @@
 // System error numbers differ between CPUs (ETIMEDOUT is 145 on MIPS, 110 on x86), so they are only
 // ever compared with their symbolic names. Each case makes the kernel report one such error at run
-// time: a binary built with another CPU's headers, or run where the numbers are not translated,
-// fails here, as does any code that took the number of one CPU for the name.
+// time and reads it and its text through SSysError: a binary built with another CPU's headers, or run
+// where the numbers are not translated, fails here, as does any code that took the number of one CPU
+// for the name.
+#include "Cmn/Base/SSysError.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -14,16 +17,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 namespace {
 
-// Each provoker returns the errno of the call that failed, or 0 when the call succeeded.
+using KestrinFramework::SSysError;
+
+// Each provoker returns the error number of the call that failed, or 0 when the call succeeded.
 
 int WaitPastDeadlineOnEmptySemaphore() {
     sem_t sem;
-    if (sem_init(&sem, 0, 0) != 0) return errno;
+    if (sem_init(&sem, 0, 0) != 0) return SSysError::GetLastErrorCode();
     timespec deadline{};
     clock_gettime(CLOCK_REALTIME, &deadline);
     deadline.tv_nsec += 1000000;
@@ -33,7 +37,7 @@ int WaitPastDeadlineOnEmptySemaphore() {
     }
     int err;
     do {
-        err = sem_timedwait(&sem, &deadline) == 0 ? 0 : errno;
+        err = sem_timedwait(&sem, &deadline) == 0 ? 0 : SSysError::GetLastErrorCode();
     } while (err == EINTR);
     sem_destroy(&sem);
     return err;
@@ -52,7 +56,7 @@ int ConnectToBoundPortWithoutListener() {
         getsockname(bound, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         err = -1;
     } else if (connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        err = errno;
+        err = SSysError::GetLastErrorCode();
     }
     if (client >= 0) close(client);
     if (bound >= 0) close(bound);
@@ -62,7 +66,7 @@ int ConnectToBoundPortWithoutListener() {
 int OpenNameLongerThanTheLimit() {
     std::string name(NAME_MAX + 1, 'n');
     int fd = open(name.c_str(), O_RDONLY);
-    if (fd < 0) return errno;
+    if (fd < 0) return SSysError::GetLastErrorCode();
     close(fd);
     return 0;
 }
@@ -71,7 +75,7 @@ struct KernelErrorCase {
     const char* name;
     int (*provoke)();
     int symbol;
-    const char* text;  // part of the C library's message for the error
+    const char* text;  // part of the system's message for the error
 };
 
 TEST(ErrnoNumbering, KernelErrorsArriveAsTheirSymbolsWithTheirTexts) {
@@ -84,7 +88,7 @@ TEST(ErrnoNumbering, KernelErrorsArriveAsTheirSymbolsWithTheirTexts) {
         SCOPED_TRACE(c.name);
         const int got = c.provoke();
         EXPECT_EQ(got, c.symbol);
-        EXPECT_THAT(std::string(strerror(got)), testing::HasSubstr(c.text));
+        EXPECT_THAT(std::string(SSysError::ToString(got).c_str()), testing::HasSubstr(c.text));
     }
 }
 
