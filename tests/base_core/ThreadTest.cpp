@@ -168,7 +168,9 @@ TEST(Thread, LongSleepIsCutShortBySignal) {
     thread.join();
     sigaction(SIGUSR1, &previous, nullptr);
     ASSERT_TRUE(sleep.done);
-    EXPECT_GE(sleep.sleptMs, 200);
+    // The thread's clock starts when it runs, which may be well into the 200 ms (under an emulator);
+    // a wrapped sleep would have ended within a millisecond.
+    EXPECT_GE(sleep.sleptMs, 100);
 }
 
 }  // namespace

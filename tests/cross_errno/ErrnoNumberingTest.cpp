@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <semaphore.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -90,6 +91,21 @@ TEST(ErrnoNumbering, KernelErrorsArriveAsTheirSymbolsWithTheirTexts) {
         EXPECT_EQ(got, c.symbol);
         EXPECT_THAT(std::string(SSysError::ToString(got).c_str()), testing::HasSubstr(c.text));
     }
+}
+
+// A program of this build reports its error number as its exit status: the test can start it (under
+// the emulator in a cross build), and both number the error alike.
+TEST(ErrnoNumbering, ProgramStartedByATestNumbersErrorsAlike) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(ERRNO_CHILD_PROGRAM, "cross_errno_child", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), ENAMETOOLONG);
 }
 
 }  // namespace
