@@ -168,9 +168,8 @@ TEST(Thread, LongSleepIsCutShortBySignal) {
     thread.join();
     sigaction(SIGUSR1, &previous, nullptr);
     ASSERT_TRUE(sleep.done);
-    // The thread's clock starts when it runs, which may be well into the 200 ms (under an emulator);
-    // a wrapped sleep would have ended within a millisecond.
-    EXPECT_GE(sleep.sleptMs, 100);
+    // The first signal comes 200 ms after the start; the thread may have begun its sleep a little later.
+    EXPECT_GE(sleep.sleptMs, 150);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace KestrinFramework {
 
@@ -39,6 +41,27 @@ public:
     // The first place in `text` where `part` stands, without regard to case, or null.
     static const char* FindSubstrInsensitive(const char* text, const char* part);
     static const wchar_t* FindSubstrInsensitive(const wchar_t* text, const wchar_t* part);
+
+    // ---- Formatting ----------------------------------------------------------------------------------
+    // The framework's printf: flags only in the order '-', '+', '#', '0'; "%ts" takes narrow text in
+    // both the narrow and the wide formatter; o, x and X always read 32 bits; only f uses a precision;
+    // unknown conversions are written back and take no argument. Each returns the characters written
+    // (the terminator not counted).
+
+    // Unbounded buffers: the caller guarantees room for the whole text and its terminator.
+    static int Sprintf(char* buffer, const char* format, ...);
+    static int Sprintf(wchar_t* buffer, const wchar_t* format, ...);
+    static int VSprintf(char* buffer, const char* format, va_list arguments);
+    static int VSprintf(wchar_t* buffer, const wchar_t* format, va_list arguments);
+    // At most size - 1 characters and, for a size above 0, a terminator; formatting stops when full.
+    static int VSnprintf(char* buffer, size_t size, const char* format, va_list arguments);
+    static int VSnprintf(wchar_t* buffer, size_t size, const wchar_t* format, va_list arguments);
+    // One put per character; the stream forms flush the stream when they end.
+    static int Fprintf(FILE* stream, const char* format, ...);
+    static int VFprintf(FILE* stream, const char* format, va_list arguments);
+    static int VFprintf(FILE* stream, const wchar_t* format, va_list arguments);
+    static int VPrintf(const char* format, va_list arguments);
+    static int VPrintf(const wchar_t* format, va_list arguments);
 };
 
 }  // namespace KestrinFramework
