@@ -132,12 +132,14 @@ TEST(SharedPtrThreads, CopiesAcrossThreadsDisposeOnce) {
     }
     std::thread consumer([&] {
         for (;;) {
+            // Read before the hand-over: what the producers left after it is taken on the next turn.
+            const bool lastTurn = producersDone;
             std::vector<SSharedPtr<Tracked>> taken;
             {
                 std::lock_guard<std::mutex> guard(handOverLock);
                 taken.swap(handOver);
             }
-            if (taken.empty() && producersDone) return;
+            if (taken.empty() && lastTurn) return;
             for (const SSharedPtr<Tracked>& p : taken) EXPECT_EQ(p->value, 7);
         }
     });
