@@ -132,14 +132,15 @@ TEST(SharedPtrThreads, CopiesAcrossThreadsDisposeOnce) {
     }
     std::thread consumer([&] {
         for (;;) {
-            // Read before the hand-over: what the producers left after it is taken on the next turn.
-            const bool lastTurn = producersDone;
+            // Read the flag before taking the list: whatever was handed over before the flag was set
+            // is then in this take or an earlier one.
+            const bool done = producersDone;
             std::vector<SSharedPtr<Tracked>> taken;
             {
                 std::lock_guard<std::mutex> guard(handOverLock);
                 taken.swap(handOver);
             }
-            if (taken.empty() && lastTurn) return;
+            if (taken.empty() && done) return;
             for (const SSharedPtr<Tracked>& p : taken) EXPECT_EQ(p->value, 7);
         }
     });

@@ -1,0 +1,40 @@
+#include "Cmn/NetSDK/Inner/PollWait.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+
+namespace KestrinFramework {
+namespace NetSDK {
+namespace Inner {
+
+int PollWait(int descriptor, short events, uint32_t timeoutMs) {
+    typedef std::chrono::steady_clock Clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    uint64_t left = timeoutMs;
+    for (;;) {
+        pollfd entry = {descriptor, events, 0};
+        const int slice = left > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(left);
+        const int ready = poll(&entry, 1, slice);
+        if (ready > 0) {
+            if ((entry.revents & POLLNVAL) != 0) {
+                errno = EBADF;
+                return -1;
+            }
+            return 1;
+        }
+        if (ready < 0 && errno != EINTR) return -1;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) return 0;
+        left = static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+        // Less than a millisecond is left: one last poll without waiting.
+        if (left == 0 && ready == 0) return 0;
+    }
+}
+
+}  // namespace Inner
+}  // namespace NetSDK
+}  // namespace KestrinFramework
