@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <semaphore.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -44,10 +45,11 @@ int WaitPastDeadlineOnEmptySemaphore() {
     return err;
 }
 
-// A bound socket that does not listen answers a connection with a reset.
-int ConnectToBoundPortWithoutListener() {
+// A bound socket that does not listen answers a connection with a reset. Blocking, the refusal comes
+// as the connect's errno; not blocking, as the socket's pending error once it is writable.
+int ConnectToBoundPortWithoutListener(bool blocking) {
     int bound = socket(AF_INET, SOCK_STREAM, 0);
-    int client = socket(AF_INET, SOCK_STREAM, 0);
+    int client = socket(AF_INET, SOCK_STREAM | (blocking ? 0 : SOCK_NONBLOCK), 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -58,10 +60,25 @@ int ConnectToBoundPortWithoutListener() {
         err = -1;
     } else if (connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         err = SSysError::GetLastErrorCode();
+        if (!blocking && err == EINPROGRESS) {
+            pollfd writable{client, POLLOUT, 0};
+            socklen_t size = sizeof err;
+            if (poll(&writable, 1, 5000) != 1 || getsockopt(client, SOL_SOCKET, SO_ERROR, &err, &size) != 0) {
+                err = -1;
+            }
+        }
     }
     if (client >= 0) close(client);
     if (bound >= 0) close(bound);
     return err;
+}
+
+int ConnectBlocking() {
+    return ConnectToBoundPortWithoutListener(true);
+}
+
+int ConnectNotBlocking() {
+    return ConnectToBoundPortWithoutListener(false);
 }
 
 int OpenNameLongerThanTheLimit() {
@@ -82,7 +99,8 @@ struct KernelErrorCase {
 TEST(ErrnoNumbering, KernelErrorsArriveAsTheirSymbolsWithTheirTexts) {
     const KernelErrorCase cases[] = {
         {"ETIMEDOUT", WaitPastDeadlineOnEmptySemaphore, ETIMEDOUT, "timed out"},
-        {"ECONNREFUSED", ConnectToBoundPortWithoutListener, ECONNREFUSED, "refused"},
+        {"ECONNREFUSED from connect", ConnectBlocking, ECONNREFUSED, "refused"},
+        {"ECONNREFUSED pending on the socket", ConnectNotBlocking, ECONNREFUSED, "refused"},
         {"ENAMETOOLONG", OpenNameLongerThanTheLimit, ENAMETOOLONG, "too long"},
     };
     for (const auto& c : cases) {
