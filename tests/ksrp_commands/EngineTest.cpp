@@ -103,7 +103,8 @@ TEST_F(EngineTest, BusyStatusIsWaitedOutInsideTheWindow) {
     EXPECT_EQ(retrying(ShortReply(KSRPStatusCode::BUSY, KSRPMsgCode::NO_CODE)), KSRPRes::BUSY);
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_GE(ms.count(), kWindowMs);
+    // The engine's stopwatch reads whole milliseconds of the wall clock: allow for the truncation.
+    EXPECT_GE(ms.count() + 2, kWindowMs);
     // One try per retry delay at most, and more than one.
     EXPECT_GT(scanner.commands.size(), 2u);
     EXPECT_LE(scanner.commands.size(), kWindowMs / kDelayMs + 1);

@@ -352,6 +352,41 @@ TEST(SocketLifecycle, BindFailuresCloseOnlyWhatTheBindOpened) {
     EXPECT_TRUE(reuse);
 }
 
+// A socket whose kind refuses SO_REUSEPORT (local sockets), to fail a bind half way.
+class LocalSocket : public SSocket {
+public:
+    int created = -1;
+
+protected:
+    SNetRes::E doOpen(SNet::Family) override {
+        created = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+        if (created < 0) return SNetRes::UNKNOWN;
+        attach(created);
+        return SNetRes::SUCCESS;
+    }
+};
+
+TEST(SocketLifecycle, FailedReuseOptionClosesOnlyWhatTheBindOpened) {
+    const int probe = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    ASSERT_GE(probe, 0);
+    const int one = 1;
+    const bool refused = setsockopt(probe, SOL_SOCKET, SO_REUSEPORT, &one, sizeof(one)) != 0;
+    close(probe);
+    if (!refused) GTEST_SKIP() << "this kernel takes SO_REUSEPORT on local sockets";
+
+    LocalSocket closedBefore;
+    EXPECT_EQ(SNetRes::NOT_SUPPORTED, closedBefore.bindSocket(SEndpoint(0, SNet::IPv4), true));
+    EXPECT_FALSE(closedBefore.isOpened());
+    ASSERT_GE(closedBefore.created, 0);
+    EXPECT_FALSE(IsOpenDescriptor(closedBefore.created));
+
+    LocalSocket openBefore;
+    ASSERT_EQ(SNetRes::SUCCESS, openBefore.open(SNet::IPv4));
+    EXPECT_EQ(SNetRes::NOT_SUPPORTED, openBefore.bindSocket(SEndpoint(0, SNet::IPv4), true));
+    EXPECT_TRUE(openBefore.isOpened());
+    EXPECT_EQ(openBefore.created, openBefore.descriptor());
+}
+
 class DatagramSocketTest : public StreamSocketTest {};
 
 TEST_P(DatagramSocketTest, AddressedSendsAndReceives) {

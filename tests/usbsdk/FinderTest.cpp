@@ -162,7 +162,7 @@ TEST_F(FinderTest, WithoutALibusbContextTheFinderFailsInsteadOfCrashing) {
     EXPECT_EQ(SUSBDeviceFinder::FindAllDevices(found), SUSBRes::MISUSE);  // never started
     EXPECT_TRUE(found.empty());
 
-    // With no descriptor left libusb_init fails; the start still reports success.
+    // With no descriptor left libusb_init fails: the start reports it and the finder gives the error.
     rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit none = saved;
@@ -170,12 +170,13 @@ TEST_F(FinderTest, WithoutALibusbContextTheFinderFailsInsteadOfCrashing) {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
     const bool started = SCountedInitializer<SUSB>::Initialize();
     setrlimit(RLIMIT_NOFILE, &saved);
-    EXPECT_TRUE(started);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(SUSB::DoGetCounter(), 0u);
     const SUSBRes::E state = SUSB::ContextState();
     EXPECT_NE(state, SUSBRes::SUCCESS);
+    EXPECT_NE(state, SUSBRes::MISUSE);
     EXPECT_EQ(SUSBDeviceFinder::FindAllDevices(found), state);
     EXPECT_TRUE(found.empty());
-    SCountedInitializer<SUSB>::Deinitialize();
 }
 
 }  // namespace

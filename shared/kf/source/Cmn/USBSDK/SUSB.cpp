@@ -15,7 +15,9 @@ bool SUSB::DoInitialize() {
     const int r = libusb_init(nullptr);
     s_contextState =
         r == 0 ? SUSBRes::SUCCESS : Inner::SLibUSBDevice::TranslateError(static_cast<libusb_error>(r));
-    return true;
+    // A failed start is reported, so that the framework start-up can undo the facilities started
+    // before this one; the failure stays readable through ContextState.
+    return r == 0;
 }
 
 void SUSB::DoDeinitialize() {

@@ -10,7 +10,7 @@ namespace USBSDK {
 // Process-wide start and stop of libusb's default context, run through SCountedInitializer<SUSB>.
 class SUSB {
 public:
-    // Always true; a failed libusb_init is remembered instead (see ContextState).
+    // False when libusb_init fails; the failure is also remembered (see ContextState).
     static bool DoInitialize();
     static void DoDeinitialize();
     static uint32_t& DoGetCounter();

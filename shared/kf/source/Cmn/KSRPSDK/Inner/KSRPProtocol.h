@@ -7,6 +7,7 @@
 #include "Cmn/Common/ISCallback.h"
 #include "Cmn/Common/SDevice.h"
 #include "Cmn/Common/SDeviceRes.h"
+#include "Cmn/KSRPSDK/Inner/KSRPInquiryPackets.h"
 #include "Cmn/KSRPSDK/Inner/KSRPJobPackets.h"
 #include "Cmn/KSRPSDK/Inner/KSRPPacket.h"
 #include "Cmn/KSRPSDK/Inner/KSRPWindowPackets.h"
@@ -75,6 +76,11 @@ public:
     KSRPRes::E setParameters(const KSRPSetWndCommand& cmd, KSRPSetWndResponse& reply);
     KSRPRes::E extendedSetParameters(const KSRPExtendedSetWndCommand& cmd);
 
+    // Inquiries, over the bulk pipes or as control requests on endpoint zero.
+    enum InquiryType : int { STANDARD = 0, EP0 = 1 };
+    KSRPRes::E inquiry(InquiryType type, KSRPInquiryResponse& reply);
+    KSRPRes::E extendedInquiry(InquiryType type, KSRPExtendedInquiryResponse& reply);
+
 private:
     enum LoopEnd { LOOP_DONE, LOOP_CANCELED, LOOP_WINDOW_ENDED };
 
@@ -100,6 +106,9 @@ private:
                             const char* function, std::initializer_list<uint16_t> order, bool& succeeded);
     // The failure of executeCommand inside a command: logged as the command says, left as the result.
     void logExecuteFailure(KSRPRes::E result, const char* name, const char* function, bool cancelWarning);
+    // One retrying exchange or endpoint-zero request of an inquiry, then its message-code check.
+    KSRPRes::E sendInquiry(InquiryType type, const KSRPCommand& cmd, uint16_t ep0Value, KSRPResponse& reply,
+                           const char* name, const char* function);
 
     uint32_t m_cmdTimeout;
     uint32_t m_cmdWaitTimeout;
