@@ -5,6 +5,7 @@
 #include "Cmn/Base/SLogger.h"
 #include "Cmn/KSRPSDK/KSRPActualParamsCalculator.h"
 #include "Cmn/KSRPSDK/KSRPCapsResolution.h"
+#include "Cmn/KSRPSDK/SReport.h"
 #include "logger/LogFileFixture.h"
 
 using namespace KestrinFramework;
@@ -240,6 +241,27 @@ TEST(CapsResolution, SetTexts) {
         {0x20060, "300x600, 600x300, 9600x9600"},
     };
     for (const auto& c : cases) EXPECT_STREQ(R::toStringEx(c.bits).c_str(), c.text) << c.bits;
+}
+
+// The backend lists its own bit sets with the same routine and shorter name tables.
+TEST(ReportBits, ShortNameTable) {
+    static const char* const kNames[] = {"LINEART", "HALFTONE", "GRAY", "RGB"};
+    const struct {
+        uint32_t bits;
+        const char* text;
+    } cases[] = {
+        {0, "<void>"},
+        {0x5, "LINEART, GRAY"},
+        {0xF, "LINEART, HALFTONE, GRAY, RGB"},
+        {0x12, "HALFTONE, <unknown>"},
+        {0x30, "<unknown>"},
+        {0x80000008u, "RGB, <unknown>"},
+    };
+    for (const auto& c : cases) {
+        TKFString<char> text("stale");
+        SReport::bits(c.bits, kNames, 4, text);
+        EXPECT_STREQ(text.c_str(), c.text) << c.bits;
+    }
 }
 
 TEST(CapsResolution, PairsInBothDirections) {

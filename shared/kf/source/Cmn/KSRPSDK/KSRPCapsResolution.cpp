@@ -1,6 +1,6 @@
 #include "Cmn/KSRPSDK/KSRPCapsResolution.h"
 
-#include "Cmn/KSRPSDK/Inner/SReport.h"
+#include "Cmn/KSRPSDK/SReport.h"
 
 namespace KestrinFramework {
 namespace KSRPSDK {
@@ -58,7 +58,7 @@ TKFString<char> KSRPCapsResolution::toStringEx(unsigned int bits) {
         return texts;
     }();
     TKFString<char> text;
-    Inner::SReport::bits(bits, kSetTexts, PAIR_COUNT, text);
+    SReport::bits(bits, kSetTexts, PAIR_COUNT, text);
     return text;
 }
 

@@ -22,7 +22,13 @@ uint32_t TimeoutOrDefault(uint32_t timeoutMs) {
 }
 }  // namespace
 
-#define KF_PORT_LOG(...) PortLogger().formattedLog(0, __FILE__, __func__, __LINE__, __VA_ARGS__)
+// Under the port's own source name; the arguments (hex dumps among them) are built only when trace
+// output is on, since every transfer logs.
+#define KF_PORT_LOG(...)                                                                                    \
+    do {                                                                                                    \
+        if (PortLogger().isEnabledFor(0))                                                                   \
+            PortLogger().formattedLog(0, "Cmn/Common/USB/SUSBDevicePort", __func__, __LINE__, __VA_ARGS__); \
+    } while (0)
 
 using USBSDK::SUSBRes;
 

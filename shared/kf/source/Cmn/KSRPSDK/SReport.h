@@ -6,11 +6,10 @@
 
 namespace KestrinFramework {
 namespace KSRPSDK {
-namespace Inner {
 
-// Texts of bit sets for log lines.
+// Texts of bit sets for log lines, also for the backend's own sets.
 struct SReport {
-    // Appends the texts of the set bits, bit 0 first, joined by ", "; "<void>" for no bit and
+    // Writes the texts of the set bits, bit 0 first, joined by ", "; "<void>" for no bit and
     // "<unknown>" once for the bits beyond the table.
     static void bits(uint32_t set, const char* const* texts, unsigned int count, TKFString<char>& out) {
         static const TKFString<char> s_void("<void>");
@@ -32,6 +31,5 @@ struct SReport {
     }
 };
 
-}  // namespace Inner
 }  // namespace KSRPSDK
 }  // namespace KestrinFramework

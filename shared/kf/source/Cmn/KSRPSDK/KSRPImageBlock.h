@@ -1,0 +1,86 @@
+// One block of scanned image lines as the session delivers it: the bytes, their type, the geometry
+// and whether the block ends the page.
+#pragma once
+
+#include <vector>
+
+#include "Cmn/KSRPSDK/KSRPRes.h"
+
+namespace KestrinFramework {
+namespace KSRPSDK {
+
+struct KSRPImageBlockDataType {
+    // Fixed to int, so any value read back is a valid value of the type.
+    enum E : int {
+        UNDEFINED = 0,
+        NULL_DATA = 1,
+        BW_BITS = 2,       // 1 bit per pixel, most significant bit first
+        GRAY_BYTES = 3,    // 1 byte per pixel
+        RGB_TRIPLETS = 4,  // R, G, B per pixel
+        BGR_TRIPLETS = 5,  // B, G, R per pixel
+        RGB_LINES = 6,     // per row: all red, then all green, then all blue
+        JBIG_DATA = 7,     // one JBIG1 image entity
+        JPEG_DATA = 8,     // one baseline JPEG stream
+        ENCODED_DATA = 9
+    };
+    // "UNSUPPORTED" for values outside the enumeration.
+    static const char* toString(E type);
+    static bool isRaw(E type) { return type >= BW_BITS && type <= RGB_LINES; }
+    static bool isCompressed(E type) { return type == JBIG_DATA || type == JPEG_DATA; }
+    static bool isColor(E type) { return type >= RGB_TRIPLETS && type <= RGB_LINES; }
+};
+
+class KSRPImageBlock {
+public:
+    KSRPImageBlock();
+    ~KSRPImageBlock();
+    KSRPImageBlock(const KSRPImageBlock&) = delete;
+    KSRPImageBlock& operator=(const KSRPImageBlock&) = delete;
+
+    // Types an uninitialised block and sizes its buffer to dataSize (zero-filled). Raw types need
+    // dataSize >= bytes per row x height; compressed types need width and height 0 and a raw
+    // uncompressed type; NULL_DATA needs all sizes 0.
+    KSRPRes::E init(KSRPImageBlockDataType::E dataType, unsigned int dataSize, unsigned int width,
+                    unsigned int height, bool last, KSRPImageBlockDataType::E uncompressedType);
+    // Empties the block but leaves it NULL_DATA (still initialised); the last flag is kept.
+    KSRPRes::E free();
+    // Empties the block and makes it uninitialised, ready for init.
+    KSRPRes::E clear();
+    bool isInited() const { return m_dataType != KSRPImageBlockDataType::UNDEFINED; }
+    void updateDataType(KSRPImageBlockDataType::E type);
+
+    unsigned char* getData() { return m_buffer.empty() ? nullptr : m_buffer.data(); }
+    const unsigned char* getData() const { return m_buffer.empty() ? nullptr : m_buffer.data(); }
+    unsigned char* getDataBufferPtr() { return getData(); }
+    int getDataBufferSize() const { return static_cast<int>(m_buffer.size()); }
+    unsigned int getDataSize() const { return m_dataSize; }
+    unsigned int getWidth() const { return m_width; }
+    unsigned int getHeight() const { return m_height; }
+    bool isLastBlock() const { return m_last; }
+    KSRPImageBlockDataType::E getDataType() const { return m_dataType; }
+    KSRPImageBlockDataType::E getUncompressedDataType() const { return m_uncompressedType; }
+    // Bytes per row of a raw block, 0 for the other types.
+    int getWidthInBytes() const;
+
+    // Decodes a JBIG or JPEG block into a raw block of its uncompressed type; other raw types are
+    // left alone (result SUCCESS, output untouched).
+    static KSRPRes::E Decompress(const KSRPImageBlock& in, KSRPImageBlock& out);
+    // Reorders a colour block in place.
+    static KSRPRes::E ConvertColorDataToRGBTriplets(KSRPImageBlock& block);
+    static KSRPRes::E ConvertColorDataToBGRTriplets(KSRPImageBlock& block);
+
+private:
+    static KSRPRes::E ConvertColorData(KSRPImageBlock& block, KSRPImageBlockDataType::E target,
+                                       const char* function);
+
+    std::vector<unsigned char> m_buffer;
+    unsigned int m_dataSize;
+    unsigned int m_width;
+    unsigned int m_height;
+    bool m_last;
+    KSRPImageBlockDataType::E m_dataType;
+    KSRPImageBlockDataType::E m_uncompressedType;
+};
+
+}  // namespace KSRPSDK
+}  // namespace KestrinFramework

@@ -1,0 +1,94 @@
+#include "SessionFixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace sessiontest {
+
+void SessionFixture::Start(const std::string& configText) {
+    scanemu::EmulatorConfig config;
+    std::string error;
+    ASSERT_TRUE(scanemu::parseConfigText(configText, config, error)) << error;
+    emulator.reset(new scanemu::Emulator(config));
+    ASSERT_TRUE(emulator->start("127.0.0.1", 0, error)) << error;
+
+    info.ipAddress = "127.0.0.1";
+    info.port = emulator->port();
+    info.connectTimeout = 2000;
+    info.readCommandTimeout = 300;
+    info.writeCommandTimeout = 1000;
+    info.errorRetryCount = 1;
+    info.errorRetryPause = 20;
+    info.wholeTimeout = 5000;
+    ASSERT_EQ(Common::SDeviceRes::SUCCESS, device.open(info));
+
+    session.reset(new Inner::KSRPSessionImpl(device, cancel, hostStart, KSRPSessionConfig(false, true)));
+    Inner::KSRPProtocol& protocol = session->protocol();
+    protocol.setCmdWaitTimeout(1500);
+    protocol.setCmdRetryDelay(10);
+    protocol.setReadCmdWaitTimeout(1500);
+    protocol.setReadCmdRetryDelay(10);
+    session->setKeepAliveTiming(100, 5);
+}
+
+void SessionFixture::TearDown() {
+    session.reset();
+    device.close();
+    if (emulator) {
+        for (const std::string& v : emulator->log().violations()) ADD_FAILURE() << "violation: " << v;
+        emulator->stop();
+    }
+}
+
+KSRPParameters SessionFixture::Params(KSRPParamImageComposition::E composition,
+                                      KSRPParamSourceType::E source) {
+    KSRPParameters p;
+    p.xResolution = KSRPParamResolution::E(100);
+    p.yResolution = KSRPParamResolution::E(100);
+    p.imageComposition = composition;
+    p.documentSource = source;
+    p.width = KSRPFIX(2, 0);
+    p.length = KSRPFIX(1, 50);
+    return p;
+}
+
+KSRPRes::E SessionFixture::ReadPage(Page& page, KSRPOutputConversionType::E type) {
+    page = Page();
+    // A page of this window has at most three blocks of 64 lines; the bound only stops a runaway.
+    for (int i = 0; i < 64; ++i) {
+        KSRPImageBlock block;
+        const KSRPRes::E r = session->getImageBlock(type, block);
+        if (r != KSRPRes::SUCCESS) return r;
+        ++page.blocks;
+        if (block.getDataType() != KSRPImageBlockDataType::NULL_DATA) {
+            page.type = block.getDataType();
+            page.width = block.getWidth();
+            page.lines += block.getHeight();
+            const size_t bytes = size_t(block.getWidthInBytes()) * block.getHeight();
+            page.rows.insert(page.rows.end(), block.getData(), block.getData() + bytes);
+        }
+        if (block.isLastBlock()) return KSRPRes::SUCCESS;
+    }
+    return KSRPRes::UNKNOWN_ERROR;
+}
+
+std::vector<uint8_t> SessionFixture::SentRows(size_t index) const {
+    const std::vector<scanemu::SentPage> pages = emulator->sentPages();
+    if (index >= pages.size()) return {};
+    return scanemu::renderRows(pages[index].layout, 0, pages[index].layout.lines);
+}
+
+std::vector<std::string> SessionFixture::CommandsFromReserve() const {
+    const std::vector<std::string> all = Commands();
+    auto at = std::find(all.begin(), all.end(), "RESERVE");
+    return std::vector<std::string>(at, all.end());
+}
+
+int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) return 256;
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+}
+
+}  // namespace sessiontest
