@@ -168,8 +168,10 @@ TEST_F(SLoggerTest, AssertLogWritesBothMessagesAndAborts) {
     configure("TRACE");
     GTEST_FLAG_SET(death_test_style, "fast");
     SLogger logger = SLogger::GetInstance("KF_CMN");
+    // Under qemu-user (the cross build's test runs) the emulator adds its own line about the signal.
     EXPECT_DEATH(logger.assertLog("Cmn/Common/SDevice.cpp", "open", 77, "m_port != 0"),
-                 "^Assertion failed: \\(m_port != 0\\), file Cmn/Common/SDevice\\.cpp, line 77\\.\n$");
+                 "^Assertion failed: \\(m_port != 0\\), file Cmn/Common/SDevice\\.cpp, line 77\\.\n"
+                 "(qemu: uncaught target signal 6 \\(Aborted\\)[^\n]*\n)?$");
     EXPECT_THAT(logLines(),
                 ElementsAre("FATAL|KF_CMN|Cmn/Common/SDevice.cpp|77|open|Assertion failed: m_port != 0"));
 }
