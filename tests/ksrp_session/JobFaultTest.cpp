@@ -200,6 +200,19 @@ TEST_F(JobFault, UnwantedBlocksAreDrainedAndTheJobStaysInStep) {
     EXPECT_EQ(KSRPRes::SUCCESS, session->close());
 }
 
+TEST_F(JobFault, AnUnknownCompressionWithoutRawDataToFallBackOnFailsEveryBlock) {
+    // The scanner offers no uncompressed data: the job opens, and each block is drained and refused.
+    Start("compressions = 0x50\nfault SET_WINDOW #1 compression=9");
+    ASSERT_EQ(KSRPRes::SUCCESS, session->open(Params(PC::GRAY)));
+    KSRPImageBlock block;
+    EXPECT_EQ(KSRPRes::UNKNOWN_ERROR, session->getImageBlock(block));
+    EXPECT_EQ(KSRPRes::UNKNOWN_ERROR, session->getImageBlock(block));
+    EXPECT_FALSE(block.isInited());
+    EXPECT_EQ(2u, Count("READ IMAGE"));
+    EXPECT_EQ(KSRPRes::SUCCESS, session->close());
+    EXPECT_TRUE(EndsWithAbortAndRelease());
+}
+
 TEST_F(JobFault, CancelFromAnotherThreadEndsABlockedRead) {
     Start("fault READ_IMAGE #1 silent");
     ASSERT_EQ(KSRPRes::SUCCESS, session->open(Grey()));

@@ -52,6 +52,9 @@ TEST_F(SessionLog, FailuresAndTheKeepAliveAreLogged) {
              "isTimeoutProtocolWorking() - false, exit",
          })
         EXPECT_TRUE(logs.Logged(line)) << line;
+    // A keep-alive that was told to stop ends without the line of its natural end.
+    EXPECT_FALSE(logs.Logged(
+        "TRACE|KF_KSRP_SDK|timeoutProtocolThreadProc|KSRPSessionImpl::timeoutProtocolThreadProc: end"));
 }
 
 }  // namespace

@@ -245,13 +245,14 @@ KSRPRes::E KSRPSessionImpl::sendSetWindow(const KSRPActualParamsCalculator& calc
     const KSRPRes::E r = m_protocol.setParameters(cmd, reply);
     if (r != KSRPRes::SUCCESS) return r;
 
-    if (reply.compression() > KSRPCompression::JPEG_LOSSY) {
-        // Blocks in a compression the session cannot read would be taken for something else.
+    if (reply.compression() > KSRPCompression::JPEG_LOSSY && (m_inquiryCompressions & 0x01) != 0) {
+        // Taking the blocks for raw data would report a garbage image as a good one.
         KSRP_SESSION_LOG(4, "open", "KSRPSession::open: unknown compression (%u) in the SET WINDOW reply",
                          unsigned(reply.compression()));
         return KSRPRes::PROTOCOL_ERROR;
     }
-    m_compression = reply.compression();
+    // A compression the protocol does not know is kept as 7: every block of the job is then refused.
+    m_compression = std::min<uint32_t>(reply.compression(), KSRPCompression::UNSUPPORTED);
     // The blocks of the page hold no more than the window: what the scanner granted, or what was asked
     // for when the reply carries no sizes.
     const uint64_t askedPixels = (uint64_t(cmd.windowWidth()) * xdpi + 1199) / 1200;

@@ -98,7 +98,8 @@ private:
                                   KSRPImageBlockDataType::E uncompressedType, unsigned int size,
                                   unsigned int width, unsigned int height, bool last, KSRPImageBlock& block);
     KSRPRes::E startKeepAlive();
-    void keepAliveLoop();
+    // False when the keep-alive was stopped or its command failed.
+    bool keepAliveLoop();
 
     KSRPCapabilities m_caps;
     KSRPParameters m_params;

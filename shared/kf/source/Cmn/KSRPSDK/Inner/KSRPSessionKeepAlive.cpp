@@ -34,12 +34,13 @@ void KSRPSessionImpl::timeoutProtocolThreadProc(void* session) {
                          "[ERROR]KSRPSessionImpl::timeoutProtocolThreadProc: session is null");
         return;
     }
-    static_cast<KSRPSessionImpl*>(session)->keepAliveLoop();
-    KSRP_SESSION_LOG(0, "timeoutProtocolThreadProc", "KSRPSessionImpl::timeoutProtocolThreadProc: end");
+    // A stop or a failed TIMEOUT PROTOCOL ends the thread with its own line.
+    if (static_cast<KSRPSessionImpl*>(session)->keepAliveLoop())
+        KSRP_SESSION_LOG(0, "timeoutProtocolThreadProc", "KSRPSessionImpl::timeoutProtocolThreadProc: end");
 }
 
-void KSRPSessionImpl::keepAliveLoop() {
-    if (!isTimeoutProtocolSupported()) return;
+bool KSRPSessionImpl::keepAliveLoop() {
+    if (!isTimeoutProtocolSupported()) return true;
     KSRP_SESSION_LOG(0, "timeoutProtocolThreadProc", "TimeoutProtocolSupported");
     while (isTimeoutProtocolWorking()) {
         KSRP_SESSION_LOG(0, "timeoutProtocolThreadProc",
@@ -50,7 +51,7 @@ void KSRPSessionImpl::keepAliveLoop() {
                 KSRP_SESSION_LOG(
                     0, "timeoutProtocolThreadProc",
                     "KSRPSessionImpl::timeoutProtocolThreadProc: isTimeoutProtocolWorking() - false, exit");
-                return;
+                return false;
             }
             SThread::Sleep(m_keepAlivePoll);
         }
@@ -58,10 +59,11 @@ void KSRPSessionImpl::keepAliveLoop() {
         if (r != KSRPRes::SUCCESS) {
             KSRP_SESSION_LOG(0, "timeoutProtocolThreadProc",
                              "[ERROR] KSRPSessionImpl::timeoutProtocolThreadProc: %ts", KSRPRes::toString(r));
-            return;
+            return false;
         }
         KSRP_SESSION_LOG(0, "timeoutProtocolThreadProc", "setTimeoutProtocol succeeded, continue while loop");
     }
+    return true;
 }
 
 void KSRPSessionImpl::waitTimeoutProtocolThread() {
