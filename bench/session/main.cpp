@@ -6,9 +6,10 @@
 //   - the decoders alone on the same blocks in memory.
 // The scanner replays the replies it recorded on a first job, so its encoders are not timed. Each
 // figure is the median of the runs. Memory: the most heap the block loop held at once beyond what it
-// started with, in blocks of the largest size sent. Exits 1 when the session stays more than 10% below
+// started with, in blocks of the largest size sent. Logging is off. Exits 1 when the session stays more than 10% below
 // the slower of the streaming ceiling and the decoders.
-//   session_bench [lines per block ...]     (default: 64, the emulator's own, and 256)
+//   session_bench [lines per block ...] [word]   (default: 64, the emulator's own, and 256; a word keeps
+//                                                only the modes whose name starts with it)
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -235,8 +236,20 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     Logger::SLogger::SetQuietMode(true);
+    // Logging off, as in a front end that did not ask for it: disabled lines must cost next to nothing.
+    Logger::SLoggerData logging;
+    logging.setProperty("log4cplus.rootLogger", "OFF");
+    Logger::SLogger::Configure(logging);
     std::vector<unsigned> lineCounts;
-    for (int i = 1; i < argc; ++i) lineCounts.push_back(unsigned(std::strtoul(argv[i], nullptr, 10)));
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(argv[i], &end, 10);
+        if (*end == '\0' && n != 0)
+            lineCounts.push_back(unsigned(n));
+        else
+            only = argv[i];
+    }
     if (lineCounts.empty()) lineCounts = {64, 256};
     bool allMet = true;
     std::printf("MB/s of decoded image, median of %d runs; stream: the block bytes to a plain recv loop; "
@@ -246,6 +259,7 @@ int main(int argc, char** argv) {
                 "stream", "round trp", "decoders", "ratio", "vs rt", "heap/bl");
     for (const unsigned lines : lineCounts) {
         for (const Mode& mode : kModes) {
+            if (std::string(mode.name).compare(0, only.size(), only) != 0) continue;
             scanemu::EmulatorConfig config;
             std::string error;
             if (!scanemu::parseConfigText(std::string(mode.config) + "\nblock_lines = " +

@@ -58,6 +58,16 @@ KSRPImageBlock::~KSRPImageBlock() {
 
 KSRPRes::E KSRPImageBlock::init(DT::E dataType, unsigned int dataSize, unsigned int width,
                                 unsigned int height, bool last, DT::E uncompressedType) {
+    return initBuffer(dataType, dataSize, width, height, last, uncompressedType, true);
+}
+
+KSRPRes::E KSRPImageBlock::initUnfilled(DT::E dataType, unsigned int dataSize, unsigned int width,
+                                        unsigned int height, bool last, DT::E uncompressedType) {
+    return initBuffer(dataType, dataSize, width, height, last, uncompressedType, false);
+}
+
+KSRPRes::E KSRPImageBlock::initBuffer(DT::E dataType, unsigned int dataSize, unsigned int width,
+                                      unsigned int height, bool last, DT::E uncompressedType, bool zeroFill) {
     if (isInited()) {
         KSRP_SESSION_LOG(4, "init", "KSRPImageBlock::init: wrong usage, block is not freed");
         return KSRPRes::INVALID_PARAMETER;
@@ -88,6 +98,7 @@ KSRPRes::E KSRPImageBlock::init(DT::E dataType, unsigned int dataSize, unsigned 
     try {
         m_buffer.clear();
         m_buffer.resize(dataSize);
+        if (zeroFill && dataSize != 0) std::memset(m_buffer.data(), 0, dataSize);
     } catch (const std::bad_alloc&) {
         m_buffer.clear();
         KSRP_SESSION_LOG(4, "init", "KSRPImageBlock::init: cannot allocate %u bytes", dataSize);
