@@ -8,8 +8,9 @@
 // figure is the median of the runs. Memory: the most heap the block loop held at once beyond what it
 // started with, in blocks of the largest size sent. Logging is off. Exits 1 when the session stays more than 10% below
 // the slower of the streaming ceiling and the decoders.
-//   session_bench [lines per block ...] [word]   (default: 64, the emulator's own, and 256; a word keeps
-//                                                only the modes whose name starts with it)
+//   session_bench [-r runs] [lines per block ...] [word]
+//     lines per block: default 64, the emulator's own, and 256; a word keeps only the modes whose name
+//     starts with it; runs: 7 unless given.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -38,7 +39,7 @@ typedef std::chrono::steady_clock Clock;
 
 namespace {
 
-const int kRuns = 7;
+int g_runs = 7;
 
 struct Mode {
     const char* name;
@@ -243,6 +244,10 @@ int main(int argc, char** argv) {
     std::vector<unsigned> lineCounts;
     std::string only;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-r") == 0 && i + 1 < argc) {
+            g_runs = std::max(1, std::atoi(argv[++i]));
+            continue;
+        }
         char* end = nullptr;
         const unsigned long n = std::strtoul(argv[i], &end, 10);
         if (*end == '\0' && n != 0)
@@ -254,7 +259,7 @@ int main(int argc, char** argv) {
     bool allMet = true;
     std::printf("MB/s of decoded image, median of %d runs; stream: the block bytes to a plain recv loop; "
                 "round trips: a plain client sending the job's READ and READ IMAGE\n",
-                kRuns);
+                g_runs);
     std::printf("%-14s %5s %8s %9s %9s %9s %9s %6s %6s %7s\n", "mode", "lines", "block KB", "session",
                 "stream", "round trp", "decoders", "ratio", "vs rt", "heap/bl");
     for (const unsigned lines : lineCounts) {
@@ -283,7 +288,7 @@ int main(int argc, char** argv) {
             std::vector<double> session, transport, roundTrips, decoders;
             SessionRun last;
             int64_t heapPeak = 0;
-            for (int r = 0; r < kRuns; ++r) {
+            for (int r = 0; r < g_runs; ++r) {
                 last = RunSession(scanner.port(), mode.composition);
                 if (!last.ok || scanner.diverged()) {
                     std::fprintf(stderr, "%s: the replayed job failed\n", mode.name);
