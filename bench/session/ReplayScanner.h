@@ -35,7 +35,6 @@ public:
     const std::vector<Exchange>& tape() const { return m_tape; }
 
 private:
-
     void serve();
     void talk(int fd);
 

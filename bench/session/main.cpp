@@ -6,8 +6,8 @@
 //   - the decoders alone on the same blocks in memory.
 // The scanner replays the replies it recorded on a first job, so its encoders are not timed. Each
 // figure is the median of the runs. Memory: the most heap the block loop held at once beyond what it
-// started with, in blocks of the largest size sent. Logging is off. Exits 1 when the session stays more than 10% below
-// the slower of the streaming ceiling and the decoders.
+// started with, in decoded blocks of the largest size. Logging is off. Exits 1 when the session stays
+// more than 10% below the slower of the streaming ceiling and the decoders.
 //   session_bench [-r runs] [lines per block ...] [word]
 //     lines per block: default 64, the emulator's own, and 256; a word keeps only the modes whose name
 //     starts with it; runs: 7 unless given.
@@ -257,9 +257,10 @@ int main(int argc, char** argv) {
     }
     if (lineCounts.empty()) lineCounts = {64, 256};
     bool allMet = true;
-    std::printf("MB/s of decoded image, median of %d runs; stream: the block bytes to a plain recv loop; "
-                "round trips: a plain client sending the job's READ and READ IMAGE\n",
-                g_runs);
+    std::printf(
+        "MB/s of decoded image, median of %d runs; stream: the block bytes to a plain recv loop; "
+        "round trips: a plain client sending the job's READ and READ IMAGE\n",
+        g_runs);
     std::printf("%-14s %5s %8s %9s %9s %9s %9s %6s %6s %7s\n", "mode", "lines", "block KB", "session",
                 "stream", "round trp", "decoders", "ratio", "vs rt", "heap/bl");
     for (const unsigned lines : lineCounts) {
@@ -267,9 +268,9 @@ int main(int argc, char** argv) {
             if (std::string(mode.name).compare(0, only.size(), only) != 0) continue;
             scanemu::EmulatorConfig config;
             std::string error;
-            if (!scanemu::parseConfigText(std::string(mode.config) + "\nblock_lines = " +
-                                              std::to_string(lines) + "\n",
-                                          config, error)) {
+            if (!scanemu::parseConfigText(
+                    std::string(mode.config) + "\nblock_lines = " + std::to_string(lines) + "\n", config,
+                    error)) {
                 std::fprintf(stderr, "%s\n", error.c_str());
                 return 2;
             }
@@ -315,7 +316,8 @@ int main(int argc, char** argv) {
                         double(heapPeak) / double(last.largestBlock), met ? "goal met" : "GOAL MISSED");
         }
     }
-    std::printf("block KB: the largest block on the wire; heap/bl: the block loop's peak heap in decoded "
-                "blocks of the largest size\n");
+    std::printf(
+        "block KB: the largest block on the wire; heap/bl: the block loop's peak heap in decoded "
+        "blocks of the largest size\n");
     return allMet ? 0 : 1;
 }
