@@ -27,12 +27,14 @@ public:
     // The READ IMAGE replies of the recorded job, in order: the image blocks as they were sent.
     std::vector<std::vector<uint8_t>> blocks() const;
 
-private:
     struct Exchange {
         std::vector<uint8_t> command;
         std::vector<uint8_t> reply;
     };
+    // Every command of the recorded job with its reply, in order.
+    const std::vector<Exchange>& tape() const { return m_tape; }
 
+private:
     void serve();
     void talk(int fd);
 

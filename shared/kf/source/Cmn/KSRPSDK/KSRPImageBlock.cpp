@@ -8,6 +8,7 @@
 #include "Cmn/KSRPSDK/Inner/KSRPJBIGImageConverter.h"
 #include "Cmn/KSRPSDK/Inner/KSRPJpegImageConverter.h"
 #include "Cmn/KSRPSDK/Inner/KSRPSessionLog.h"
+#include "Cmn/KSRPSDK/Inner/KSRPTripletSwap.h"
 
 namespace KestrinFramework {
 namespace KSRPSDK {
@@ -57,6 +58,16 @@ KSRPImageBlock::~KSRPImageBlock() {
 
 KSRPRes::E KSRPImageBlock::init(DT::E dataType, unsigned int dataSize, unsigned int width,
                                 unsigned int height, bool last, DT::E uncompressedType) {
+    return initBuffer(dataType, dataSize, width, height, last, uncompressedType, true);
+}
+
+KSRPRes::E KSRPImageBlock::initUnfilled(DT::E dataType, unsigned int dataSize, unsigned int width,
+                                        unsigned int height, bool last, DT::E uncompressedType) {
+    return initBuffer(dataType, dataSize, width, height, last, uncompressedType, false);
+}
+
+KSRPRes::E KSRPImageBlock::initBuffer(DT::E dataType, unsigned int dataSize, unsigned int width,
+                                      unsigned int height, bool last, DT::E uncompressedType, bool zeroFill) {
     if (isInited()) {
         KSRP_SESSION_LOG(4, "init", "KSRPImageBlock::init: wrong usage, block is not freed");
         return KSRPRes::INVALID_PARAMETER;
@@ -87,6 +98,7 @@ KSRPRes::E KSRPImageBlock::init(DT::E dataType, unsigned int dataSize, unsigned 
     try {
         m_buffer.clear();
         m_buffer.resize(dataSize);
+        if (zeroFill && dataSize != 0) std::memset(m_buffer.data(), 0, dataSize);
     } catch (const std::bad_alloc&) {
         m_buffer.clear();
         KSRP_SESSION_LOG(4, "init", "KSRPImageBlock::init: cannot allocate %u bytes", dataSize);
@@ -196,20 +208,8 @@ KSRPRes::E KSRPImageBlock::ConvertColorData(KSRPImageBlock& block, DT::E target,
     if (type == target) return KSRPRes::SUCCESS;
     unsigned char* data = block.getData();
     if (type != DT::RGB_LINES) {
-        // Between the two triplet orders the first and third byte of each pixel change places; four
-        // pixels at a time through a copy, which the compiler keeps in registers.
-        const unsigned int groups = block.m_dataSize / 3;
-        unsigned char* p = data;
-        unsigned int i = 0;
-        for (; i + 4 <= groups; i += 4, p += 12) {
-            unsigned char t[12];
-            std::memcpy(t, p, sizeof(t));
-            for (int k = 0; k < 12; k += 3) {
-                p[k] = t[k + 2];
-                p[k + 2] = t[k];
-            }
-        }
-        for (; i < groups; ++i, p += 3) std::swap(p[0], p[2]);
+        // Between the two triplet orders the first and third byte of each pixel change places.
+        Inner::SwapTripletEnds(data, block.m_dataSize / 3);
     } else {
         const size_t width = block.m_width;
         const size_t row = width * 3;

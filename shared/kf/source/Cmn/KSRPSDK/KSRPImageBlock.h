@@ -2,12 +2,17 @@
 // and whether the block ends the page.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Cmn/KSRPSDK/KSRPRes.h"
 
 namespace KestrinFramework {
 namespace KSRPSDK {
+
+namespace Inner {
+class KSRPSessionImpl;
+}
 
 struct KSRPImageBlockDataType {
     // Fixed to int, so any value read back is a valid value of the type.
@@ -70,10 +75,38 @@ public:
     static KSRPRes::E ConvertColorDataToBGRTriplets(KSRPImageBlock& block);
 
 private:
+    friend class Inner::KSRPSessionImpl;
+
+    // Bytes that growing the buffer leaves as they are; init fills them itself.
+    template <class T>
+    struct UnfilledAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            typedef UnfilledAllocator<U> other;
+        };
+        UnfilledAllocator() = default;
+        template <class U>
+        UnfilledAllocator(const UnfilledAllocator<U>&) {}
+        template <class U>
+        void construct(U* p) {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+
+    // init without the zero fill, for a buffer that a read overwrites whole at once.
+    KSRPRes::E initUnfilled(KSRPImageBlockDataType::E dataType, unsigned int dataSize, unsigned int width,
+                            unsigned int height, bool last, KSRPImageBlockDataType::E uncompressedType);
+    KSRPRes::E initBuffer(KSRPImageBlockDataType::E dataType, unsigned int dataSize, unsigned int width,
+                          unsigned int height, bool last, KSRPImageBlockDataType::E uncompressedType,
+                          bool zeroFill);
     static KSRPRes::E ConvertColorData(KSRPImageBlock& block, KSRPImageBlockDataType::E target,
                                        const char* function);
 
-    std::vector<unsigned char> m_buffer;
+    std::vector<unsigned char, UnfilledAllocator<unsigned char>> m_buffer;
     unsigned int m_dataSize;
     unsigned int m_width;
     unsigned int m_height;

@@ -172,6 +172,7 @@ KSRPRes::E KSRPProtocol::readImage(KSRPReadImgResponse& image) {
     const SConstByteRange range = {cmd.data, cmd.size};
     uint32_t done = 0;
     const Common::SDeviceRes::E r = m_device.executeGather(&range, image.data, 1, image.size, done, true);
+    image.received = done;
     if (r == Common::SDeviceRes::SUCCESS) {
         KSRP_TRACE("readImage", "SUCCESS: READ IMAGE");
         m_lastResult = KSRPRes::SUCCESS;

@@ -102,11 +102,13 @@ private:
 typedef KSRPResponsePacket<32, 3, 1> KSRPShortResponse;
 typedef KSRPResponsePacket<255, 6, 4> KSRPLongResponse;
 
-// READ IMAGE: the raw block goes straight into the caller's buffer of `size` bytes.
+// READ IMAGE: the raw block goes straight into the caller's buffer of `size` bytes; `received` says
+// how many arrived, also when the read failed.
 struct KSRPReadImgResponse {
-    KSRPReadImgResponse(void* buffer, uint32_t count) : data(buffer), size(count) {}
+    KSRPReadImgResponse(void* buffer, uint32_t count) : data(buffer), size(count), received(0) {}
     void* data;
     uint32_t size;
+    uint32_t received;
 };
 
 }  // namespace Inner

@@ -1,5 +1,6 @@
 // Image blocks of the page, further pages.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "Cmn/Base/SElapser.h"
@@ -58,9 +59,11 @@ uint64_t KSRPSessionImpl::blockSizeLimit(DT::E type) const {
     return DT::isCompressed(type) ? raw + kCompressedOverhead : raw;
 }
 
-KSRPRes::E KSRPSessionImpl::readImageBlock(unsigned char* buffer, unsigned int size) {
+KSRPRes::E KSRPSessionImpl::readImageBlock(unsigned char* buffer, unsigned int size, bool zeroUnread) {
     KSRPReadImgResponse image(buffer, size);
     if (m_protocol.readImage(image) == KSRPRes::SUCCESS) return KSRPRes::SUCCESS;
+    // A buffer left unfilled for the read holds zeros where nothing arrived, as a filled one would.
+    if (zeroUnread && image.received < size) std::memset(buffer + image.received, 0, size - image.received);
     const KSRPRes::E r = m_protocol.getResult();
     // READ IMAGE asks no callback while it waits: a read that failed under a cancel was cancelled.
     return m_protocol.callUserCallback() != KSRPRes::SUCCESS ? KSRPRes::CANCEL : r;
@@ -69,7 +72,7 @@ KSRPRes::E KSRPSessionImpl::readImageBlock(unsigned char* buffer, unsigned int s
 KSRPRes::E KSRPSessionImpl::drainImageBlock(unsigned int size) {
     unsigned char chunk[16384];
     const unsigned int first = std::min<unsigned int>(size, sizeof(chunk));
-    KSRPRes::E r = readImageBlock(chunk, first);
+    KSRPRes::E r = readImageBlock(chunk, first, false);
     if (r != KSRPRes::SUCCESS) return r;
     // The rest of the block follows the command's reply; read it piece by piece.
     for (unsigned int left = size - first; left != 0;) {
@@ -91,13 +94,14 @@ KSRPRes::E KSRPSessionImpl::readImageBlock(DT::E dataType, DT::E uncompressedTyp
         if (r != KSRPRes::SUCCESS) return r;
         return block.init(DT::NULL_DATA, 0, 0, 0, last, DT::UNDEFINED);
     }
-    const KSRPRes::E made = block.init(dataType, size, width, height, last, uncompressedType);
+    // READ IMAGE overwrites the whole buffer: zeros first would only be written over.
+    const KSRPRes::E made = block.initUnfilled(dataType, size, width, height, last, uncompressedType);
     if (made != KSRPRes::SUCCESS) {
         // The scanner sends the block anyway; it is taken off the line before the refusal.
         drainImageBlock(size);
         return made;
     }
-    return readImageBlock(block.getDataBufferPtr(), unsigned(block.getDataBufferSize()));
+    return readImageBlock(block.getDataBufferPtr(), unsigned(block.getDataBufferSize()), true);
 }
 
 KSRPRes::E KSRPSessionImpl::readAnnouncedBlock(KSRPOutputConversionType::E type, DT::E dataType,

@@ -76,7 +76,8 @@ public:
     KSRPRes::E authenticateUser(const TKFString<char>& userId, const TKFString<char>& password,
                                 KSRPAccountingMode::E mode, KSRPPermission::E permission);
 
-    KSRPRes::E readImageBlock(unsigned char* buffer, unsigned int size);
+    // zeroUnread: the bytes a failed read did not reach are set to 0.
+    KSRPRes::E readImageBlock(unsigned char* buffer, unsigned int size, bool zeroUnread);
     KSRPRes::E readImageBlock(KSRPImageBlockDataType::E dataType, KSRPImageBlockDataType::E uncompressedType,
                               unsigned int size, unsigned int width, unsigned int height, bool last,
                               KSRPImageBlock& block);
