@@ -226,7 +226,8 @@ TEST_F(EmulatorFaultTest, BusyWindowsRunOut) {
         "RESERVE", {{"* status=BUSY", KSRPRes::BUSY, -1}}, [] {}, [&] { return protocol.reserve(); });
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_GE(ms.count(), kWindowMs);
+    // The window is measured in whole milliseconds of the wall clock: allow for the truncation.
+    EXPECT_GE(ms.count() + 2, kWindowMs);
     EXPECT_LT(ms.count(), 4 * kWindowMs + 1000);
 }
 

@@ -217,7 +217,8 @@ TEST_F(JobCommandsTest, ReadUsesItsOwnWindow) {
     EXPECT_EQ(protocol.read(reply), KSRPRes::BUSY);
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_GE(ms.count(), 150);
+    // The window is measured in whole milliseconds of the wall clock: allow for the truncation.
+    EXPECT_GE(ms.count() + 2, 150);
     EXPECT_LT(ms.count(), 5000);
     EXPECT_TRUE(logged("ERROR: READ [BUSY]"));
 }
