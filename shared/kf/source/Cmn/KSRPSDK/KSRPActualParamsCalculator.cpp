@@ -10,8 +10,9 @@ namespace {
 
 const char kFile[] = "Cmn/KSRPSDK/KSRPActualParamsCalculator";
 
-Logger::SLogger Log() {
-    return Logger::SLogger::GetInstance("KF_KSRP_SDK");
+const Logger::SLogger& Log() {
+    static const Logger::SLogger logger = Logger::SLogger::GetInstance("KF_KSRP_SDK");
+    return logger;
 }
 
 uint32_t AllResolutions(const KSRPCapabilities& caps) {
@@ -74,7 +75,7 @@ void KSRPActualParamsCalculator::calculateDocOrientation(const KSRPCapabilities&
 bool KSRPActualParamsCalculator::calculateActualResolutions(const KSRPCapabilities& caps,
                                                             const KSRPParameters& params) {
     static const char kFunction[] = "calculateActualResolutions";
-    const Logger::SLogger log = Log();
+    const Logger::SLogger& log = Log();
     const char* xText = KSRPParamResolution::toString(params.xResolution);
     const char* yText = KSRPParamResolution::toString(params.yResolution);
 

@@ -30,12 +30,21 @@ ssize_t SendOnce(int descriptor, const void* data, uint32_t length) {
     return result;
 }
 
-ssize_t ReceiveOnce(int descriptor, void* data, uint32_t capacity) {
+ssize_t ReceiveOnce(int descriptor, void* data, uint32_t capacity, int flags) {
     ssize_t result;
     do {
-        result = ::recv(descriptor, data, capacity, 0);
+        result = ::recv(descriptor, data, capacity, flags);
     } while (result < 0 && errno == EINTR);
     return result;
+}
+
+// After a receive without waiting failed with this error, the wait decides as it did before: nothing
+// has arrived yet, or the error says only that the descriptor cannot be read at all (closed, not a
+// socket, not connected), which the wait reports or waits out in its own way. A pending socket error is
+// not among them: the receive has taken it, so it is reported here.
+bool WaitDecides(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == EBADF || error == ENOTSOCK ||
+           error == ENOTCONN;
 }
 
 }  // namespace
@@ -165,9 +174,14 @@ SNetRes::E SSocket::sendData(const void* data, uint32_t length, uint32_t timeout
 
 SNetRes::E SSocket::receiveData(void* data, uint32_t capacity, uint32_t timeoutMs, uint32_t& received) {
     received = 0;
-    const SNetRes::E ready = canReceive(timeoutMs);
-    if (ready != SNetRes::SUCCESS) return ready;
-    const ssize_t result = ReceiveOnce(m_descriptor, data, capacity);
+    // Most calls find data waiting: one receive instead of a wait and a receive. An empty buffer always
+    // waits first, since a receive into it returns at once whether data is there or not.
+    ssize_t result = capacity != 0 ? ReceiveOnce(m_descriptor, data, capacity, MSG_DONTWAIT) : -1;
+    if (capacity == 0 || (result < 0 && WaitDecides(errno))) {
+        const SNetRes::E ready = canReceive(timeoutMs);
+        if (ready != SNetRes::SUCCESS) return ready;
+        result = ReceiveOnce(m_descriptor, data, capacity, 0);
+    }
     if (result < 0) {
         const int error = SocketLastError();
         KF_NET_LOG(kFile, "receiveData", "[ERROR] NET SSocket::receiveData: recv error: %d", error);

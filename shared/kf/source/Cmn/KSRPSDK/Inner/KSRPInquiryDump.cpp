@@ -1,6 +1,6 @@
 #include "Cmn/KSRPSDK/Inner/KSRPInquiryDump.h"
 
-#include "Cmn/Base/SLogger.h"
+#include "Cmn/KSRPSDK/Inner/KSRPLog.h"
 #include "Cmn/KSRPSDK/Inner/KSRPWindowCodes.h"
 #include "Cmn/KSRPSDK/KSRPCapsResolution.h"
 
@@ -69,7 +69,7 @@ const uint32_t kLegalLength = 16800;
 
 void CheckAndDumpInquiryResponse(const KSRPInquiryResponse& reply) {
     static const char kFunction[] = "CheckAndDumpInquiryResponse";
-    const Logger::SLogger log = Logger::SLogger::GetInstance("KF_KSRP_SDK");
+    const Logger::SLogger& log = KSRPLogger();
     if (!log.isEnabledFor(0)) return;
 
     DUMP("INQUIRY: DUMP CAPABILITIES");
@@ -193,7 +193,7 @@ void CheckAndDumpInquiryResponse(const KSRPInquiryResponse& reply) {
 
 void CheckAndDumpExtendedInquiryResponse(const KSRPExtendedInquiryResponse& reply) {
     static const char kFunction[] = "CheckAndDumpExtendedInquiryResponse";
-    const Logger::SLogger log = Logger::SLogger::GetInstance("KF_KSRP_SDK");
+    const Logger::SLogger& log = KSRPLogger();
     if (!log.isEnabledFor(3)) return;  // complaints are logged above the values
 
     VALUE("EXTENDED INQUIRY DUMP");

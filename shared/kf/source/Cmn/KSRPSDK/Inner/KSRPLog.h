@@ -6,8 +6,9 @@ namespace KestrinFramework {
 namespace KSRPSDK {
 namespace Inner {
 
-// The logger of the engine and its commands, "KF_KSRP_SDK".
-Logger::SLogger KSRPLogger();
+// The logger of the engine and its commands, "KF_KSRP_SDK", looked up once: handles stay valid until the
+// process ends, across any later configuration.
+const Logger::SLogger& KSRPLogger();
 
 extern const char* const kKSRPProtocolFile;
 

@@ -12,7 +12,7 @@ namespace Inner {
 
 const char* const kKSRPProtocolFile = "Cmn/KSRPSDK/Inner/KSRPProtocol";
 
-Logger::SLogger KSRPLogger() {
+const Logger::SLogger& KSRPLogger() {
     static const Logger::SLogger logger = Logger::SLogger::GetInstance("KF_KSRP_SDK");
     return logger;
 }

@@ -6,7 +6,7 @@
 
 #define KSRP_LOG_TO(logger, level, function, ...)                                           \
     do {                                                                                    \
-        const ::KestrinFramework::Logger::SLogger ksrpLogger_ = (logger);                   \
+        const ::KestrinFramework::Logger::SLogger& ksrpLogger_ = (logger);                  \
         if (ksrpLogger_.isEnabledFor(level))                                                \
             ksrpLogger_.formattedLog((level), __FILE__, (function), __LINE__, __VA_ARGS__); \
     } while (0)
