@@ -2,9 +2,18 @@
 // not lean on the code under test.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace NetTest {
+
+typedef std::chrono::steady_clock Clock;
+
+// Milliseconds of the steady clock since start.
+inline long MsSince(Clock::time_point start) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
 
 // A TCP listener on the loopback address of the family (AF_INET or AF_INET6), port chosen by the
 // system.

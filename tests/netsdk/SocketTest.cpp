@@ -26,12 +26,8 @@ using namespace KestrinFramework::NetSDK;
 
 namespace {
 
-typedef std::chrono::steady_clock Clock;
-
-long MsSince(Clock::time_point start) {
-    return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
+using NetTest::Clock;
+using NetTest::MsSince;
 
 SEndpoint Loopback(int family, int port) {
     return SEndpoint(SIPAddress::Loopback(family == AF_INET6 ? SNet::IPv6 : SNet::IPv4),

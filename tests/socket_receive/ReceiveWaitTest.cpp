@@ -14,12 +14,8 @@ using namespace KestrinFramework::NetSDK;
 
 namespace {
 
-typedef std::chrono::steady_clock Clock;
-
-long MsSince(Clock::time_point start) {
-    return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
+using NetTest::Clock;
+using NetTest::MsSince;
 
 class ReceiveWaitTest : public ::testing::Test {
 protected:
