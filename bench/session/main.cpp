@@ -5,7 +5,7 @@
 //     READ IMAGE commands and reading their replies, so what is left is the session's own work, and
 //   - the decoders alone on the same blocks in memory.
 // The scanner replays the replies it recorded on a first job, so its encoders are not timed. Each
-// figure is the median of the runs. Memory: the most heap the block loop held at once beyond what it
+// figure is the median of the runs; a ratio is the median of the runs' own ratios. Memory: the most heap the block loop held at once beyond what it
 // started with, in decoded blocks of the largest size. Logging is off. Exits 1 when the session stays
 // more than 10% below the slower of the streaming ceiling and the decoders.
 //   session_bench [-r runs] [lines per block ...] [word]
@@ -259,7 +259,8 @@ int main(int argc, char** argv) {
     bool allMet = true;
     std::printf(
         "MB/s of decoded image, median of %d runs; stream: the block bytes to a plain recv loop; "
-        "round trips: a plain client sending the job's READ and READ IMAGE\n",
+        "round trips: a plain client sending the job's READ and READ IMAGE; ratios: median of the "
+        "runs' own ratios\n",
         g_runs);
     std::printf("%-14s %5s %8s %9s %9s %9s %9s %6s %6s %7s\n", "mode", "lines", "block KB", "session",
                 "stream", "round trp", "decoders", "ratio", "vs rt", "heap/bl");
@@ -286,7 +287,7 @@ int main(int argc, char** argv) {
             for (const auto& b : blocks) largestSent = std::max(largestSent, b.size());
             const bool compressed = std::strcmp(mode.config, "") == 0;
             const uint32_t width = 4961;  // 8.27 inches at 600 dpi
-            std::vector<double> session, transport, roundTrips, decoders;
+            std::vector<double> session, transport, roundTrips, decoders, ratios, rtRatios;
             SessionRun last;
             int64_t heapPeak = 0;
             for (int r = 0; r < g_runs; ++r) {
@@ -301,6 +302,10 @@ int main(int argc, char** argv) {
                 transport.push_back(mb / TransportCeiling(blocks));
                 roundTrips.push_back(mb / RoundTripCeiling(scanner.port(), scanner.tape()));
                 decoders.push_back(mb / DecodersAlone(blocks, mode.composition, compressed, {width}));
+                // Each run against the references measured right beside it, so that the machine's
+                // slow spells weigh on both sides of a ratio.
+                ratios.push_back(session.back() / std::min(transport.back(), decoders.back()));
+                rtRatios.push_back(session.back() / std::min(roundTrips.back(), decoders.back()));
             }
             if (scanner.diverged()) {
                 std::fprintf(stderr, "%s: the replayed job failed\n", mode.name);
@@ -308,11 +313,11 @@ int main(int argc, char** argv) {
             }
             const double s = Median(session), t = Median(transport), rt = Median(roundTrips),
                          d = Median(decoders);
-            const double ratio = s / std::min(t, d);
+            const double ratio = Median(ratios);
             const bool met = ratio >= 0.9;
             allMet = allMet && met;
             std::printf("%-14s %5u %8.1f %9.1f %9.1f %9.1f %9.1f %6.2f %6.2f %7.2f  %s\n", mode.name, lines,
-                        largestSent / 1024.0, s, t, rt, d, ratio, s / std::min(rt, d),
+                        largestSent / 1024.0, s, t, rt, d, ratio, Median(rtRatios),
                         double(heapPeak) / double(last.largestBlock), met ? "goal met" : "GOAL MISSED");
         }
     }

@@ -268,6 +268,53 @@ TEST_F(DeviceTransfer, CallbackSeesAnExchangeAsOneOperation) {
     }
 }
 
+// Records what it is told and checks, each time, that the announced bytes are really in the buffer.
+class ArrivalLog : public KestrinFramework::Common::ISDeviceReadProgress {
+public:
+    ArrivalLog(const char* buffer, std::string expected) : m_buffer(buffer), m_expected(std::move(expected)) {}
+    void arrived(uint32_t received) override {
+        counts.push_back(received);
+        if (std::string(m_buffer, received) != m_expected.substr(0, received)) announcedTooEarly = true;
+    }
+    std::vector<uint32_t> counts;
+    bool announcedTooEarly = false;
+
+private:
+    const char* m_buffer;
+    std::string m_expected;
+};
+
+TEST_F(DeviceTransfer, ReadProgressFollowsEveryPortCallThatMovedBytes) {
+    info.dataPortionSize = 4;
+    openDevice();
+    RecordingCallback callback;
+    device.setCallback(&callback);
+    // A full portion, 3 bytes then a time-out, a time-out with nothing, then the rest.
+    link.script(1, Step{SDevicePortRes::SUCCESS, -1});  // the command
+    link.script(1, Step{SDevicePortRes::SUCCESS, -1});
+    link.script(1, Step{SDevicePortRes::TIMEOUT, 3});
+    link.script(1, kTimeout);
+    const SConstByteRange range = {"cmd", 3};
+    char reply[10] = {};
+    ArrivalLog progress(reply, incomingPrefix(10));
+    uint32_t done = 0;
+    EXPECT_EQ(device.executeGather(&range, reply, 1, 10, done, true, &progress), SDeviceRes::SUCCESS);
+    EXPECT_EQ(done, 10u);
+    EXPECT_EQ(progress.counts, (std::vector<uint32_t>{4, 7, 10}));
+    EXPECT_FALSE(progress.announcedTooEarly);
+    // The observer is no callback: the callback saw the same transfer as without it.
+    EXPECT_EQ(callback.calls.back().done, 13u);
+
+    // A failed read reports what it got before failing; a read without observer reports nothing.
+    link.script(1, Step{SDevicePortRes::SUCCESS, -1});  // the command
+    link.script(1, Step{SDevicePortRes::SUCCESS, 2});
+    link.script(1, Step{SDevicePortRes::IO_ERROR, 0});
+    ArrivalLog failing(reply, incomingPrefix(20).substr(10));
+    EXPECT_EQ(device.executeGather(&range, reply, 1, 10, done, true, &failing), SDeviceRes::IO_ERROR);
+    EXPECT_EQ(failing.counts, (std::vector<uint32_t>{2}));
+    EXPECT_FALSE(failing.announcedTooEarly);
+}
+
 TEST_F(DeviceTransfer, CallbackCancelStopsAtOnceAndKeepsThePortOpen) {
     info.dataPortionSize = 4;
     openDevice();

@@ -151,6 +151,31 @@ TEST_F(WholeJob, CallsOnAClosedSessionAreRefusedWithoutACommand) {
     EXPECT_EQ(sent, Commands().size());
 }
 
+// Colour is reordered while a block arrives; reads in small portions that split pixels and rows
+// must still give the page as sent.
+TEST_F(WholeJob, ColourArrivingInOddPortionsIsReorderedExactly) {
+    const struct {
+        const char* config;
+        KSRPOutputConversionType::E output;
+    } cases[] = {
+        {"compressions = 0x01", KSRPOutputConversionType::BGR_TRIPLETS},
+        {"compressions = 0x01\ncolor_structure = 1", KSRPOutputConversionType::BGR_TRIPLETS},
+        {"compressions = 0x01\ncolor_structure = 1", KSRPOutputConversionType::RGB_TRIPLETS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.config) + (c.output == KSRPOutputConversionType::BGR_TRIPLETS ? " BGR" : " RGB"));
+        TearDown();
+        Start(c.config);
+        ASSERT_TRUE(device.setDataPortionSize(1000));
+        ASSERT_EQ(KSRPRes::SUCCESS, session->open(Params(PC::RGB)));
+        Page page;
+        ASSERT_EQ(KSRPRes::SUCCESS, ReadPage(page, c.output));
+        EXPECT_EQ(150u, page.lines);
+        EXPECT_TRUE(InOutputOrder(SentRows(0), c.output) == page.rows);
+        EXPECT_EQ(KSRPRes::SUCCESS, session->close());
+    }
+}
+
 TEST_F(WholeJob, ASessionRunsJobsOneAfterAnother) {
     Start("feeder_sheets = 2");
     for (int job = 0; job < 2; ++job) {

@@ -41,7 +41,13 @@ SDeviceRes::E SDevice::readOnce(void* data, uint32_t size, uint32_t& done, bool 
 
 SDeviceRes::E SDevice::executeGather(const SConstByteRange* ranges, void* readData, uint32_t count,
                                      uint32_t readSize, uint32_t& done, bool retry) {
-    return m_impl->executeGather(ranges, readData, count, readSize, done, retry);
+    return m_impl->executeGather(ranges, readData, count, readSize, done, retry, nullptr);
+}
+
+SDeviceRes::E SDevice::executeGather(const SConstByteRange* ranges, void* readData, uint32_t count,
+                                     uint32_t readSize, uint32_t& done, bool retry,
+                                     ISDeviceReadProgress* progress) {
+    return m_impl->executeGather(ranges, readData, count, readSize, done, retry, progress);
 }
 
 SDeviceRes::E SDevice::requestOnEndPointZero(uint8_t requestType, uint8_t request, uint16_t value,

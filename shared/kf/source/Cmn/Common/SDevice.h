@@ -6,6 +6,7 @@
 #include "Cmn/Base/TKFString.h"
 #include "Cmn/Common/ISDeviceCallback.h"
 #include "Cmn/Common/ISDeviceInfo.h"
+#include "Cmn/Common/ISDeviceReadProgress.h"
 #include "Cmn/Common/SConstByteRange.h"
 #include "Cmn/Common/SDeviceRes.h"
 #include "Cmn/Common/SStaticBuffer.h"
@@ -42,6 +43,9 @@ public:
     // Writes the ranges, pauses, then reads exactly readSize bytes; done counts the bytes read.
     SDeviceRes::E executeGather(const SConstByteRange* ranges, void* readData, uint32_t count,
                                 uint32_t readSize, uint32_t& done, bool retry);
+    // The same, telling `progress` (not owned; null for none) of the read's bytes as they arrive.
+    SDeviceRes::E executeGather(const SConstByteRange* ranges, void* readData, uint32_t count,
+                                uint32_t readSize, uint32_t& done, bool retry, ISDeviceReadProgress* progress);
     SDeviceRes::E requestOnEndPointZero(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
                                         void* data, uint16_t length, uint32_t& done, uint32_t timeoutMs,
                                         bool retry);

@@ -8,7 +8,7 @@
 #include "Cmn/KSRPSDK/Inner/KSRPJBIGImageConverter.h"
 #include "Cmn/KSRPSDK/Inner/KSRPJpegImageConverter.h"
 #include "Cmn/KSRPSDK/Inner/KSRPSessionLog.h"
-#include "Cmn/KSRPSDK/Inner/KSRPTripletSwap.h"
+#include "Cmn/KSRPSDK/Inner/KSRPColorReorder.h"
 
 namespace KestrinFramework {
 namespace KSRPSDK {
@@ -206,34 +206,10 @@ KSRPRes::E KSRPImageBlock::ConvertColorData(KSRPImageBlock& block, DT::E target,
         return KSRPRes::INVALID_PARAMETER;
     }
     if (type == target) return KSRPRes::SUCCESS;
-    unsigned char* data = block.getData();
-    if (type != DT::RGB_LINES) {
-        // Between the two triplet orders the first and third byte of each pixel change places.
-        Inner::SwapTripletEnds(data, block.m_dataSize / 3);
-    } else {
-        const size_t width = block.m_width;
-        const size_t row = width * 3;
-        const size_t first = target == DT::RGB_TRIPLETS ? 0 : 2 * width;
-        const size_t last = 2 * width - first;
-        if (row * block.m_height > block.m_buffer.size()) return KSRPRes::INVALID_PARAMETER;
-        std::vector<unsigned char> scratch;
-        try {
-            scratch.resize(row);
-        } catch (const std::bad_alloc&) {
-            return KSRPRes::UNKNOWN_ERROR;
-        }
-        for (unsigned int y = 0; y < block.m_height; ++y) {
-            unsigned char* line = data + y * row;
-            for (size_t x = 0; x < width; ++x) {
-                scratch[3 * x] = line[first + x];
-                scratch[3 * x + 1] = line[width + x];
-                scratch[3 * x + 2] = line[last + x];
-            }
-            std::copy(scratch.begin(), scratch.end(), line);
-        }
-    }
-    block.m_dataType = target;
-    block.m_uncompressedType = target;
+    Inner::KSRPColorReorder reorder(block, target);
+    const KSRPRes::E prepared = reorder.prepare();
+    if (prepared != KSRPRes::SUCCESS) return prepared;
+    reorder.finish();
     return KSRPRes::SUCCESS;
 }
 

@@ -12,6 +12,7 @@ namespace KSRPSDK {
 
 namespace Inner {
 class KSRPSessionImpl;
+class KSRPColorReorder;
 }
 
 struct KSRPImageBlockDataType {
@@ -76,6 +77,7 @@ public:
 
 private:
     friend class Inner::KSRPSessionImpl;
+    friend class Inner::KSRPColorReorder;
 
     // Bytes that growing the buffer leaves as they are; init fills them itself.
     template <class T>

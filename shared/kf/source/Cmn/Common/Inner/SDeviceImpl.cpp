@@ -87,13 +87,15 @@ struct SDeviceImpl::WriteTransfer : SDeviceImpl::Transfer {
 };
 
 struct SDeviceImpl::ReadTransfer : SDeviceImpl::Transfer {
-    ReadTransfer(void* d, uint32_t n, bool onlyOnce, uint32_t portion, uint32_t timeout)
+    ReadTransfer(void* d, uint32_t n, bool onlyOnce, uint32_t portion, uint32_t timeout,
+                 ISDeviceReadProgress* observer)
         : Transfer("DEVICE READ", false),
           data(static_cast<unsigned char*>(d)),
           size(n),
           once(onlyOnce),
           portionSize(portion),
-          timeoutSetting(timeout) {}
+          timeoutSetting(timeout),
+          progress(observer) {}
 
     bool finished() const override { return done >= size; }
     void logTry() const override { KF_DEVICE_TRACE("DEVICE READ: remaining size = %d", size - done); }
@@ -101,18 +103,22 @@ struct SDeviceImpl::ReadTransfer : SDeviceImpl::Transfer {
         const uint32_t n = std::min(portionSize, size - done);
         return port.read(data + done, n, portDone, CallTimeout(timeoutSetting, n));
     }
-    void keep(uint32_t portDone) override { done += portDone; }
+    void keep(uint32_t portDone) override { add(portDone); }
     Outcome accept(uint32_t portDone) override {
         if (once) {
-            done += portDone;
+            add(portDone);
             return DONE;
         }
         if (portDone == 0) {
             KF_DEVICE_TRACE("DEVICE READ: port returned EOF, unexpected behavior");
             return STALLED;
         }
-        done += portDone;
+        add(portDone);
         return finished() ? DONE : MORE;
+    }
+    void add(uint32_t portDone) {
+        done += portDone;
+        if (progress != nullptr && portDone != 0) progress->arrived(done);
     }
 
     unsigned char* data;
@@ -120,6 +126,7 @@ struct SDeviceImpl::ReadTransfer : SDeviceImpl::Transfer {
     bool once;
     uint32_t portionSize;
     uint32_t timeoutSetting;
+    ISDeviceReadProgress* progress;
 };
 
 // A control transfer moves all or nothing, so a retry starts it afresh.
@@ -302,11 +309,12 @@ SDeviceRes::E SDeviceImpl::writeChunked(const SConstByteRange* ranges, uint32_t 
 }
 
 SDeviceRes::E SDeviceImpl::readChunked(void* data, uint32_t size, uint32_t& done, bool retry, bool once,
-                                       const SElapser& clock, uint32_t base, uint32_t total) {
+                                       const SElapser& clock, uint32_t base, uint32_t total,
+                                       ISDeviceReadProgress* progress) {
     done = 0;
     const SDeviceRes::E state = checkUsable();
     if (state != SDeviceRes::SUCCESS) return state;
-    ReadTransfer transfer(data, size, once, m_dataPortionSize, m_readCommandTimeout);
+    ReadTransfer transfer(data, size, once, m_dataPortionSize, m_readCommandTimeout, progress);
     const SDeviceRes::E result = runTries(transfer, retry, clock, base, total);
     done = transfer.done;
     return result;
@@ -320,11 +328,12 @@ SDeviceRes::E SDeviceImpl::writeGather(const SConstByteRange* ranges, uint32_t c
 
 SDeviceRes::E SDeviceImpl::read(void* data, uint32_t size, uint32_t& done, bool retry, bool once) {
     const SElapser clock;
-    return readChunked(data, size, done, retry, once, clock, 0, size);
+    return readChunked(data, size, done, retry, once, clock, 0, size, nullptr);
 }
 
 SDeviceRes::E SDeviceImpl::executeGather(const SConstByteRange* ranges, void* readData, uint32_t count,
-                                         uint32_t readSize, uint32_t& done, bool retry) {
+                                         uint32_t readSize, uint32_t& done, bool retry,
+                                         ISDeviceReadProgress* progress) {
     done = 0;
     const SDeviceRes::E state = checkUsable();
     if (state != SDeviceRes::SUCCESS) return state;
@@ -337,7 +346,7 @@ SDeviceRes::E SDeviceImpl::executeGather(const SConstByteRange* ranges, void* re
     if (result != SDeviceRes::SUCCESS) return result;
     if (written != writeSize) return SDeviceRes::UNKNOWN;
     SThread::Sleep(m_betweenWriteAndReadPause);
-    result = readChunked(readData, readSize, done, retry, false, clock, writeSize, total);
+    result = readChunked(readData, readSize, done, retry, false, clock, writeSize, total, progress);
     if (result != SDeviceRes::SUCCESS) return result;
     return done == readSize ? SDeviceRes::SUCCESS : SDeviceRes::UNKNOWN;
 }

@@ -7,6 +7,7 @@
 #include "Cmn/Common/ISDeviceCallback.h"
 #include "Cmn/Common/ISDeviceInfo.h"
 #include "Cmn/Common/ISDevicePort.h"
+#include "Cmn/Common/ISDeviceReadProgress.h"
 #include "Cmn/Common/SConstByteRange.h"
 #include "Cmn/Common/SDeviceRes.h"
 
@@ -30,7 +31,7 @@ public:
     SDeviceRes::E writeGather(const SConstByteRange* ranges, uint32_t count, uint32_t& done, bool retry);
     SDeviceRes::E read(void* data, uint32_t size, uint32_t& done, bool retry, bool once);
     SDeviceRes::E executeGather(const SConstByteRange* ranges, void* readData, uint32_t count,
-                                uint32_t readSize, uint32_t& done, bool retry);
+                                uint32_t readSize, uint32_t& done, bool retry, ISDeviceReadProgress* progress);
     SDeviceRes::E requestOnEndPointZero(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
                                         void* data, uint16_t length, uint32_t& done, uint32_t timeoutMs,
                                         bool retry);
@@ -74,7 +75,8 @@ private:
     SDeviceRes::E writeChunked(const SConstByteRange* ranges, uint32_t count, uint32_t& done, bool retry,
                                const SElapser& clock, uint32_t base, uint32_t total);
     SDeviceRes::E readChunked(void* data, uint32_t size, uint32_t& done, bool retry, bool once,
-                              const SElapser& clock, uint32_t base, uint32_t total);
+                              const SElapser& clock, uint32_t base, uint32_t total,
+                              ISDeviceReadProgress* progress);
     // The state checks every transfer starts with; SUCCESS when it may go on.
     SDeviceRes::E checkUsable() const;
     bool closeInternal(bool markClosing);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Cmn/Common/ISDeviceReadProgress.h"
 #include "Cmn/KSRPSDK/Inner/KSRPByteOrder.h"
 
 namespace KestrinFramework {
@@ -103,12 +104,14 @@ typedef KSRPResponsePacket<32, 3, 1> KSRPShortResponse;
 typedef KSRPResponsePacket<255, 6, 4> KSRPLongResponse;
 
 // READ IMAGE: the raw block goes straight into the caller's buffer of `size` bytes; `received` says
-// how many arrived, also when the read failed.
+// how many arrived, also when the read failed. `progress`, when set, hears of the bytes as they come.
 struct KSRPReadImgResponse {
-    KSRPReadImgResponse(void* buffer, uint32_t count) : data(buffer), size(count), received(0) {}
+    KSRPReadImgResponse(void* buffer, uint32_t count, Common::ISDeviceReadProgress* observer = nullptr)
+        : data(buffer), size(count), received(0), progress(observer) {}
     void* data;
     uint32_t size;
     uint32_t received;
+    Common::ISDeviceReadProgress* progress;
 };
 
 }  // namespace Inner

@@ -5,6 +5,7 @@
 
 #include "Cmn/Base/SElapser.h"
 #include "Cmn/Common/SDevice.h"
+#include "Cmn/KSRPSDK/Inner/KSRPColorReorder.h"
 #include "Cmn/KSRPSDK/Inner/KSRPSessionImpl.h"
 #include "Cmn/KSRPSDK/Inner/KSRPSessionLog.h"
 
@@ -59,8 +60,9 @@ uint64_t KSRPSessionImpl::blockSizeLimit(DT::E type) const {
     return DT::isCompressed(type) ? raw + kCompressedOverhead : raw;
 }
 
-KSRPRes::E KSRPSessionImpl::readImageBlock(unsigned char* buffer, unsigned int size, bool zeroUnread) {
-    KSRPReadImgResponse image(buffer, size);
+KSRPRes::E KSRPSessionImpl::readImageBlock(unsigned char* buffer, unsigned int size, bool zeroUnread,
+                                           Common::ISDeviceReadProgress* progress) {
+    KSRPReadImgResponse image(buffer, size, progress);
     if (m_protocol.readImage(image) == KSRPRes::SUCCESS) return KSRPRes::SUCCESS;
     // A buffer left unfilled for the read holds zeros where nothing arrived, as a filled one would.
     if (zeroUnread && image.received < size) std::memset(buffer + image.received, 0, size - image.received);
@@ -88,7 +90,7 @@ KSRPRes::E KSRPSessionImpl::drainImageBlock(unsigned int size) {
 
 KSRPRes::E KSRPSessionImpl::readImageBlock(DT::E dataType, DT::E uncompressedType, unsigned int size,
                                            unsigned int width, unsigned int height, bool last,
-                                           KSRPImageBlock& block) {
+                                           KSRPImageBlock& block, KSRPColorReorder* reorder) {
     if (size < kSmallestBlock) {
         const KSRPRes::E r = drainImageBlock(size);
         if (r != KSRPRes::SUCCESS) return r;
@@ -101,7 +103,10 @@ KSRPRes::E KSRPSessionImpl::readImageBlock(DT::E dataType, DT::E uncompressedTyp
         drainImageBlock(size);
         return made;
     }
-    return readImageBlock(block.getDataBufferPtr(), unsigned(block.getDataBufferSize()), true);
+    const KSRPRes::E prepared = reorder != nullptr ? reorder->prepare() : KSRPRes::SUCCESS;
+    const KSRPRes::E r = readImageBlock(block.getDataBufferPtr(), unsigned(block.getDataBufferSize()), true,
+                                        prepared == KSRPRes::SUCCESS ? reorder : nullptr);
+    return r != KSRPRes::SUCCESS ? r : prepared;
 }
 
 KSRPRes::E KSRPSessionImpl::readAnnouncedBlock(KSRPOutputConversionType::E type, DT::E dataType,
@@ -134,6 +139,18 @@ KSRPRes::E KSRPSessionImpl::readAnnouncedBlock(KSRPOutputConversionType::E type,
         KSRP_SESSION_LOG(2, "getImageBlock", "KSRP: GET IMAGE BLOCK: DECOMRESSION - start");
         r = KSRPImageBlock::Decompress(*compressed, block);
         KSRP_SESSION_LOG(2, "getImageBlock", "KSRP: GET IMAGE BLOCK: DECOMRESSION - end");
+    } else if (DT::isColor(dataType)) {
+        // The order changes while the block arrives; what is left is done after the callback agreed.
+        KSRPColorReorder reorder(block, type == KSRPOutputConversionType::RGB_TRIPLETS ? DT::RGB_TRIPLETS
+                                                                                      : DT::BGR_TRIPLETS);
+        r = readImageBlock(dataType, uncompressedType, size, width, height, last, block, &reorder);
+        KSRP_SESSION_LOG(2, "getImageBlock", "KSRP: GET IMAGE BLOCK: READ IMAGE - end");
+        if (r != KSRPRes::SUCCESS || !DT::isColor(block.getDataType())) return r;
+        if (m_protocol.callUserCallback() != KSRPRes::SUCCESS) return KSRPRes::CANCEL;
+        KSRP_SESSION_LOG(2, "getImageBlock", "KSRP: GET IMAGE BLOCK: CONVERSION - start");
+        reorder.finish();
+        KSRP_SESSION_LOG(2, "getImageBlock", "KSRP: GET IMAGE BLOCK: CONVERSION - end");
+        return KSRPRes::SUCCESS;
     } else if (DT::isRaw(dataType)) {
         r = readImageBlock(dataType, uncompressedType, size, width, height, last, block);
         KSRP_SESSION_LOG(2, "getImageBlock", "KSRP: GET IMAGE BLOCK: READ IMAGE - end");

@@ -26,6 +26,8 @@ class SDevice;
 namespace KSRPSDK {
 namespace Inner {
 
+class KSRPColorReorder;
+
 class KSRPSessionImpl {
 public:
     KSRPSessionImpl(Common::SDevice& device, Common::ISCallback& callback, IKSRPHostStart& hostStart,
@@ -76,11 +78,14 @@ public:
     KSRPRes::E authenticateUser(const TKFString<char>& userId, const TKFString<char>& password,
                                 KSRPAccountingMode::E mode, KSRPPermission::E permission);
 
-    // zeroUnread: the bytes a failed read did not reach are set to 0.
-    KSRPRes::E readImageBlock(unsigned char* buffer, unsigned int size, bool zeroUnread);
+    // zeroUnread: the bytes a failed read did not reach are set to 0. `progress` (may be null) hears of
+    // the bytes as they arrive.
+    KSRPRes::E readImageBlock(unsigned char* buffer, unsigned int size, bool zeroUnread,
+                              Common::ISDeviceReadProgress* progress = nullptr);
+    // `reorder` (may be null) is readied for the block once it is made, and converts it as it arrives.
     KSRPRes::E readImageBlock(KSRPImageBlockDataType::E dataType, KSRPImageBlockDataType::E uncompressedType,
                               unsigned int size, unsigned int width, unsigned int height, bool last,
-                              KSRPImageBlock& block);
+                              KSRPImageBlock& block, KSRPColorReorder* reorder = nullptr);
     bool isTimeoutProtocolSupported() const;
     bool isTimeoutProtocolWorking();
     static void timeoutProtocolThreadProc(void* session);
