@@ -5,9 +5,10 @@
 //     READ IMAGE commands and reading their replies, so what is left is the session's own work, and
 //   - the decoders alone on the same blocks in memory.
 // The scanner replays the replies it recorded on a first job, so its encoders are not timed. Each
-// figure is the median of the runs; a ratio is the median of the runs' own ratios. Memory: the most heap the block loop held at once beyond what it
-// started with, in decoded blocks of the largest size. Logging is off. Exits 1 when the session stays
-// more than 10% below the slower of the streaming ceiling and the decoders.
+// figure is the median of the runs; a ratio is the median of the runs' own ratios. Memory: the most
+// heap the block loop held at once beyond what it started with, in decoded blocks of the largest size.
+// Logging is off. Exits 1 when the session stays more than 10% below the slower of the streaming
+// ceiling and the decoders.
 //   session_bench [-r runs] [lines per block ...] [word]
 //     lines per block: default 64, the emulator's own, and 256; a word keeps only the modes whose name
 //     starts with it; runs: 7 unless given.
@@ -262,8 +263,8 @@ int main(int argc, char** argv) {
         "round trips: a plain client sending the job's READ and READ IMAGE; ratios: median of the "
         "runs' own ratios\n",
         g_runs);
-    std::printf("%-14s %5s %8s %9s %9s %9s %9s %6s %6s %7s\n", "mode", "lines", "block KB", "session",
-                "stream", "round trp", "decoders", "ratio", "vs rt", "heap/bl");
+    std::printf("%-14s %5s %8s %9s %9s %9s %9s %6s %6s %6s %7s\n", "mode", "lines", "block KB", "session",
+                "stream", "round trp", "decoders", "ratio", "vs rt", "serial", "heap/bl");
     for (const unsigned lines : lineCounts) {
         for (const Mode& mode : kModes) {
             if (std::string(mode.name).compare(0, only.size(), only) != 0) continue;
@@ -287,7 +288,7 @@ int main(int argc, char** argv) {
             for (const auto& b : blocks) largestSent = std::max(largestSent, b.size());
             const bool compressed = std::strcmp(mode.config, "") == 0;
             const uint32_t width = 4961;  // 8.27 inches at 600 dpi
-            std::vector<double> session, transport, roundTrips, decoders, ratios, rtRatios;
+            std::vector<double> session, transport, roundTrips, decoders, ratios, rtRatios, serialRatios;
             SessionRun last;
             int64_t heapPeak = 0;
             for (int r = 0; r < g_runs; ++r) {
@@ -306,6 +307,8 @@ int main(int argc, char** argv) {
                 // slow spells weigh on both sides of a ratio.
                 ratios.push_back(session.back() / std::min(transport.back(), decoders.back()));
                 rtRatios.push_back(session.back() / std::min(roundTrips.back(), decoders.back()));
+                // The round trips and the decoding one after the other, as one call does them.
+                serialRatios.push_back(session.back() * (1 / roundTrips.back() + 1 / decoders.back()));
             }
             if (scanner.diverged()) {
                 std::fprintf(stderr, "%s: the replayed job failed\n", mode.name);
@@ -316,13 +319,15 @@ int main(int argc, char** argv) {
             const double ratio = Median(ratios);
             const bool met = ratio >= 0.9;
             allMet = allMet && met;
-            std::printf("%-14s %5u %8.1f %9.1f %9.1f %9.1f %9.1f %6.2f %6.2f %7.2f  %s\n", mode.name, lines,
-                        largestSent / 1024.0, s, t, rt, d, ratio, Median(rtRatios),
-                        double(heapPeak) / double(last.largestBlock), met ? "goal met" : "GOAL MISSED");
+            std::printf("%-14s %5u %8.1f %9.1f %9.1f %9.1f %9.1f %6.2f %6.2f %6.2f %7.2f  %s\n", mode.name,
+                        lines, largestSent / 1024.0, s, t, rt, d, ratio, Median(rtRatios),
+                        Median(serialRatios), double(heapPeak) / double(last.largestBlock),
+                        met ? "goal met" : "GOAL MISSED");
         }
     }
     std::printf(
-        "block KB: the largest block on the wire; heap/bl: the block loop's peak heap in decoded "
-        "blocks of the largest size\n");
+        "block KB: the largest block on the wire; vs rt: against the slower of the round trips and the "
+        "decoders; serial: against the round trips and the decoders one after the other; heap/bl: the "
+        "block loop's peak heap in decoded blocks of the largest size\n");
     return allMet ? 0 : 1;
 }
