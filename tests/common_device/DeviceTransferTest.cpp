@@ -271,7 +271,8 @@ TEST_F(DeviceTransfer, CallbackSeesAnExchangeAsOneOperation) {
 // Records what it is told and checks, each time, that the announced bytes are really in the buffer.
 class ArrivalLog : public KestrinFramework::Common::ISDeviceReadProgress {
 public:
-    ArrivalLog(const char* buffer, std::string expected) : m_buffer(buffer), m_expected(std::move(expected)) {}
+    ArrivalLog(const char* buffer, std::string expected)
+        : m_buffer(buffer), m_expected(std::move(expected)) {}
     void arrived(uint32_t received) override {
         counts.push_back(received);
         if (std::string(m_buffer, received) != m_expected.substr(0, received)) announcedTooEarly = true;

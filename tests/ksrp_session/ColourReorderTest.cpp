@@ -14,8 +14,8 @@ using namespace KestrinFramework::KSRPSDK;
 typedef KSRPImageBlockDataType DT;
 
 // Independent of the code under test: per pixel, planes or triplets into the target triplet order.
-std::vector<unsigned char> Expected(const std::vector<unsigned char>& in, DT::E from, DT::E to, unsigned width,
-                                    unsigned height) {
+std::vector<unsigned char> Expected(const std::vector<unsigned char>& in, DT::E from, DT::E to,
+                                    unsigned width, unsigned height) {
     std::vector<unsigned char> out(in);
     for (unsigned y = 0; y < height; ++y)
         for (unsigned x = 0; x < width; ++x) {

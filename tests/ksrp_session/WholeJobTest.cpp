@@ -163,7 +163,8 @@ TEST_F(WholeJob, ColourArrivingInOddPortionsIsReorderedExactly) {
         {"compressions = 0x01\ncolor_structure = 1", KSRPOutputConversionType::RGB_TRIPLETS},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.config) + (c.output == KSRPOutputConversionType::BGR_TRIPLETS ? " BGR" : " RGB"));
+        SCOPED_TRACE(std::string(c.config) +
+                     (c.output == KSRPOutputConversionType::BGR_TRIPLETS ? " BGR" : " RGB"));
         TearDown();
         Start(c.config);
         ASSERT_TRUE(device.setDataPortionSize(1000));

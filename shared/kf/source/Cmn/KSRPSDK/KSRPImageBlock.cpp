@@ -5,10 +5,10 @@
 #include <memory>
 #include <new>
 
+#include "Cmn/KSRPSDK/Inner/KSRPColorReorder.h"
 #include "Cmn/KSRPSDK/Inner/KSRPJBIGImageConverter.h"
 #include "Cmn/KSRPSDK/Inner/KSRPJpegImageConverter.h"
 #include "Cmn/KSRPSDK/Inner/KSRPSessionLog.h"
-#include "Cmn/KSRPSDK/Inner/KSRPColorReorder.h"
 
 namespace KestrinFramework {
 namespace KSRPSDK {

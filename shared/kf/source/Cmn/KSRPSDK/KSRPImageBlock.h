@@ -13,7 +13,7 @@ namespace KSRPSDK {
 namespace Inner {
 class KSRPSessionImpl;
 class KSRPColorReorder;
-}
+}  // namespace Inner
 
 struct KSRPImageBlockDataType {
     // Fixed to int, so any value read back is a valid value of the type.

@@ -31,7 +31,8 @@ public:
     SDeviceRes::E writeGather(const SConstByteRange* ranges, uint32_t count, uint32_t& done, bool retry);
     SDeviceRes::E read(void* data, uint32_t size, uint32_t& done, bool retry, bool once);
     SDeviceRes::E executeGather(const SConstByteRange* ranges, void* readData, uint32_t count,
-                                uint32_t readSize, uint32_t& done, bool retry, ISDeviceReadProgress* progress);
+                                uint32_t readSize, uint32_t& done, bool retry,
+                                ISDeviceReadProgress* progress);
     SDeviceRes::E requestOnEndPointZero(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
                                         void* data, uint16_t length, uint32_t& done, uint32_t timeoutMs,
                                         bool retry);

@@ -171,7 +171,8 @@ KSRPRes::E KSRPProtocol::readImage(KSRPReadImgResponse& image) {
     KSRPShortCommand cmd(KSRPCommandCode::READ_IMAGE);
     const SConstByteRange range = {cmd.data, cmd.size};
     uint32_t done = 0;
-    const Common::SDeviceRes::E r = m_device.executeGather(&range, image.data, 1, image.size, done, true, image.progress);
+    const Common::SDeviceRes::E r =
+        m_device.executeGather(&range, image.data, 1, image.size, done, true, image.progress);
     image.received = done;
     if (r == Common::SDeviceRes::SUCCESS) {
         KSRP_TRACE("readImage", "SUCCESS: READ IMAGE");

@@ -141,8 +141,8 @@ KSRPRes::E KSRPSessionImpl::readAnnouncedBlock(KSRPOutputConversionType::E type,
         KSRP_SESSION_LOG(2, "getImageBlock", "KSRP: GET IMAGE BLOCK: DECOMRESSION - end");
     } else if (DT::isColor(dataType)) {
         // The order changes while the block arrives; what is left is done after the callback agreed.
-        KSRPColorReorder reorder(block, type == KSRPOutputConversionType::RGB_TRIPLETS ? DT::RGB_TRIPLETS
-                                                                                      : DT::BGR_TRIPLETS);
+        KSRPColorReorder reorder(
+            block, type == KSRPOutputConversionType::RGB_TRIPLETS ? DT::RGB_TRIPLETS : DT::BGR_TRIPLETS);
         r = readImageBlock(dataType, uncompressedType, size, width, height, last, block, &reorder);
         KSRP_SESSION_LOG(2, "getImageBlock", "KSRP: GET IMAGE BLOCK: READ IMAGE - end");
         if (r != KSRPRes::SUCCESS || !DT::isColor(block.getDataType())) return r;
