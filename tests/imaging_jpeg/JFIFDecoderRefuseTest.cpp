@@ -1,6 +1,7 @@
 // Streams the decoder must refuse with a plain 0, and hand-built damage it must survive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,8 +15,12 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes Segment(uint8_t marker, const Bytes& payload) {
-    Bytes s{0xFF, marker, uint8_t((payload.size() + 2) >> 8), uint8_t(payload.size() + 2)};
-    s.insert(s.end(), payload.begin(), payload.end());
+    Bytes s(4 + payload.size());
+    s[0] = 0xFF;
+    s[1] = marker;
+    s[2] = uint8_t((payload.size() + 2) >> 8);
+    s[3] = uint8_t(payload.size() + 2);
+    std::copy(payload.begin(), payload.end(), s.begin() + 4);
     return s;
 }
 
@@ -25,9 +30,9 @@ Bytes Table(uint8_t classId, const std::vector<std::pair<int, uint8_t>>& codes) 
         ++bits[size_t(length - 1)];
         values.push_back(symbol);
     }
-    Bytes t{classId};
-    t.insert(t.end(), bits.begin(), bits.end());
-    t.insert(t.end(), values.begin(), values.end());
+    Bytes t(1 + bits.size() + values.size());
+    t[0] = classId;
+    std::copy(values.begin(), values.end(), std::copy(bits.begin(), bits.end(), t.begin() + 1));
     return t;
 }
 

@@ -19,7 +19,8 @@ constexpr uint32_t kMaxLines = 1u << 20;
 // Rounding of inches and hundredths on the host side may overshoot an edge by a few bu.
 constexpr uint32_t kAreaSlackBu = 12;
 
-ReplyPlan withTransport(ReplyPlan plan, const FaultRule* fault) {
+// In place: moving a plan with empty optionals through a by-value call makes GCC warn at -O3.
+void applyTransport(ReplyPlan& plan, const FaultRule* fault) {
     if (fault) {
         plan.silent = fault->silent;
         plan.delayMs = fault->delayMs;
@@ -27,14 +28,14 @@ ReplyPlan withTransport(ReplyPlan plan, const FaultRule* fault) {
         if (fault->shortBytes) plan.shortBytes = *fault->shortBytes;
         if (fault->closeAfter) plan.closeAfter = *fault->closeAfter;
     }
-    return plan;
 }
 
 ReplyPlan finish(Reply reply, const FaultRule* fault) {
     if (fault) reply.applyFault(*fault);
     ReplyPlan plan;
     plan.bytes = std::move(reply.bytes);
-    return withTransport(std::move(plan), fault);
+    applyTransport(plan, fault);
+    return plan;
 }
 
 bool effective(const FaultRule* fault) {
@@ -166,7 +167,8 @@ ReplyPlan ScannerDevice::handle(int connection, const std::vector<uint8_t>& pack
             plan = read(connection, fault, violations);
             break;
         case Cmd::ReadImage:
-            plan = withTransport(readImage(connection, violations), fault);
+            plan = readImage(connection, violations);
+            applyTransport(plan, fault);
             break;
         case Cmd::TimeoutProtocol:
             timeoutProtocol(connection, packet, violations);
