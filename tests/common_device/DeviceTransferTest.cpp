@@ -306,7 +306,7 @@ TEST_F(DeviceTransfer, ReadProgressFollowsEveryPortCallThatMovedBytes) {
     // The observer is no callback: the callback saw the same transfer as without it.
     EXPECT_EQ(callback.calls.back().done, 13u);
 
-    // A failed read reports what it got before failing; a read without observer reports nothing.
+    // A failed read reports what it got before failing.
     link.script(1, Step{SDevicePortRes::SUCCESS, -1});  // the command
     link.script(1, Step{SDevicePortRes::SUCCESS, 2});
     link.script(1, Step{SDevicePortRes::IO_ERROR, 0});

@@ -99,15 +99,38 @@ TEST(ColourReorderLimits, CountsPastTheBlockAndRepeatsChangeNothingTwice) {
     EXPECT_EQ(0, std::memcmp(block.getData(), swapped, 6));
 }
 
+TEST(ColourReorderLimits, BytesPastTheImageAreLeftAsTheyAre) {
+    // A buffer of 2 x 2 pixels and 7 bytes more, as a read of the whole buffer fills it: only the
+    // image's own bytes change order.
+    const unsigned size = 12 + 7;
+    std::vector<unsigned char> source(size);
+    for (unsigned i = 0; i < size; ++i) source[i] = static_cast<unsigned char>(i + 1);
+    for (DT::E from : {DT::RGB_TRIPLETS, DT::RGB_LINES}) {
+        SCOPED_TRACE(DT::toString(from));
+        KSRPImageBlock block;
+        ASSERT_EQ(KSRPRes::SUCCESS, block.init(from, size, 2, 2, false, DT::UNDEFINED));
+        std::memcpy(block.getData(), source.data(), size);
+        KestrinFramework::KSRPSDK::Inner::KSRPColorReorder reorder(block, DT::BGR_TRIPLETS);
+        ASSERT_EQ(KSRPRes::SUCCESS, reorder.prepare());
+        for (unsigned received = 5; received <= size; received += 5) reorder.arrived(received);
+        reorder.finish();
+        const std::vector<unsigned char> expected = Expected(source, from, DT::BGR_TRIPLETS, 2, 2);
+        EXPECT_EQ(expected, std::vector<unsigned char>(block.getData(), block.getData() + size));
+    }
+}
+
 TEST(ColourReorderLimits, UnpreparedReorderLeavesTheBlockAlone) {
     KSRPImageBlock block;
     ASSERT_EQ(KSRPRes::SUCCESS, block.init(DT::GRAY_BYTES, 4, 2, 2, false, DT::UNDEFINED));
+    std::memcpy(block.getData(), "\1\2\3\4", 4);
     block.updateDataType(DT::RGB_LINES);  // planes of 2 x 2 pixels need 12 bytes
     KestrinFramework::KSRPSDK::Inner::KSRPColorReorder reorder(block, DT::RGB_TRIPLETS);
     EXPECT_EQ(KSRPRes::INVALID_PARAMETER, reorder.prepare());
-    reorder.arrived(4);
+    // As if the planes had all arrived: a conversion now would write past the 4 bytes.
+    reorder.arrived(12);
     reorder.finish();
     EXPECT_EQ(DT::RGB_LINES, block.getDataType());
+    EXPECT_EQ(0, std::memcmp(block.getData(), "\1\2\3\4", 4));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ public:
     // Converts every pixel (triplet blocks) or row (per-row planes) lying wholly in the first
     // `received` bytes and not yet converted.
     void arrived(uint32_t received) override;
-    // Converts what is left and gives the block its new type.
+    // Converts what is left and gives the block its new type; again, it changes nothing.
     void finish();
 
 private:

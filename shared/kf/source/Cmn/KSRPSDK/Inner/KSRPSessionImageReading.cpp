@@ -143,6 +143,12 @@ KSRPRes::E KSRPSessionImpl::readAnnouncedBlock(KSRPOutputConversionType::E type,
         // The order changes while the block arrives; what is left is done after the callback agreed.
         KSRPColorReorder reorder(
             block, type == KSRPOutputConversionType::RGB_TRIPLETS ? DT::RGB_TRIPLETS : DT::BGR_TRIPLETS);
+        // However the call ends, the block's type must name the order its bytes are in: a failed or
+        // cancelled block is finished too (the zeros of a short read stay zeros).
+        struct FinishOnExit {
+            KSRPColorReorder& reorder;
+            ~FinishOnExit() { reorder.finish(); }
+        } finishOnExit{reorder};
         r = readImageBlock(dataType, uncompressedType, size, width, height, last, block, &reorder);
         KSRP_SESSION_LOG(2, "getImageBlock", "KSRP: GET IMAGE BLOCK: READ IMAGE - end");
         if (r != KSRPRes::SUCCESS || !DT::isColor(block.getDataType())) return r;
