@@ -95,23 +95,20 @@ bool parseOccurrence(const std::string& text, FaultRule& rule) {
     return true;
 }
 
+// A code given by its protocol name or as a number.
+bool parseCode(const std::string& value, bool (*fromName)(const std::string&, uint8_t&),
+               std::optional<uint8_t>& out) {
+    uint8_t code;
+    if (fromName(value, code)) {
+        out = code;
+        return true;
+    }
+    return parseInto(value, out);
+}
+
 bool applySetting(const std::string& key, const std::string& value, FaultRule& r) {
-    if (key == "status") {
-        uint8_t s;
-        if (statusFromName(value, s)) {
-            r.status = s;
-            return true;
-        }
-        return parseInto(value, r.status);
-    }
-    if (key == "msg") {
-        uint8_t m;
-        if (messageFromName(value, m)) {
-            r.msg = m;
-            return true;
-        }
-        return parseInto(value, r.msg);
-    }
+    if (key == "status") return parseCode(value, statusFromName, r.status);
+    if (key == "msg") return parseCode(value, messageFromName, r.msg);
     if (key == "state") return parseState(value, r.state);
     if (key.rfind("byte.", 0) == 0) {
         uint64_t offset;
