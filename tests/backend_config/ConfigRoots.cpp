@@ -50,7 +50,7 @@ bool EnterPrivateMounts(std::string& why) {
 }  // namespace
 
 void ConfigRootsFixture::SetUp() {
-    LogFileFixture::SetUp();
+    TraceLogFixture::SetUp();
     static std::string s_refused;
     static const bool s_entered = EnterPrivateMounts(s_refused);
     if (!s_entered) GTEST_SKIP() << "no private mount namespace: " << s_refused;
@@ -82,7 +82,7 @@ void ConfigRootsFixture::TearDown() {
     for (auto at = m_mounts.rbegin(); at != m_mounts.rend(); ++at) umount2(at->c_str(), MNT_DETACH);
     m_mounts.clear();
     if (!m_scratch.empty()) rmdir(m_scratch.c_str());
-    LogFileFixture::TearDown();
+    TraceLogFixture::TearDown();
 }
 
 void ConfigRootsFixture::MakeDirs(const std::string& path) {
@@ -94,7 +94,7 @@ void ConfigRootsFixture::WriteFile(const std::string& path, const std::string& c
     std::ofstream(path, std::ios::binary) << content;
 }
 
-void ConfigRootsFixture::LogEverything() {
+void TraceLogFixture::LogEverything() {
     KestrinFramework::Logger::SLogger::Configure(
         KestrinFramework::TKFString<char>(writeConfig("TRACE").c_str()));
 }

@@ -13,19 +13,14 @@
 #include "backend/utils/supportedmodels.h"
 
 using KestrinFramework::TKFString;
-using KestrinFramework::Logger::SLogger;
 using SANEBackendVREX::SupportedModels;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 namespace {
 
-class OemFilesTest : public LogFileFixture {
+class OemFilesTest : public TraceLogFixture {
 protected:
-    void SetUp() override {
-        LogFileFixture::SetUp();
-        SLogger::Configure(TKFString<char>(writeConfig("TRACE").c_str()));
-    }
     // An open stream over the text (the text must outlive it).
     static FILE* Open(std::string& text) { return fmemopen(text.data(), text.size(), "r"); }
     static std::vector<std::string> Vendors(std::string text, bool& result) {
@@ -37,7 +32,6 @@ protected:
         for (const TKFString<char>& vendor : vendors) out.push_back(vendor.c_str());
         return out;
     }
-    std::vector<std::string> events(const char* logger) { return LogEvents(logText(), logger); }
 };
 
 TEST_F(OemFilesTest, VendorWordsOfVendorLines) {
@@ -63,8 +57,8 @@ TEST_F(OemFilesTest, VendorWordsOfVendorLines) {
         EXPECT_EQ(Vendors(c.text, result), c.vendors) << c.text.substr(0, 40);
         EXPECT_EQ(result, c.result) << c.text.substr(0, 40);
     }
-    EXPECT_THAT(events("utils/maincp"), testing::Contains("DEBUG|loadConfig|VENDOR='Kestrin'"));
-    EXPECT_THAT(events("utils/maincp"),
+    EXPECT_THAT(Events("utils/maincp"), testing::Contains("DEBUG|loadConfig|VENDOR='Kestrin'"));
+    EXPECT_THAT(Events("utils/maincp"),
                 testing::Contains("DEBUG|loadConfig|Parsing line 'VENDOR=Kestrin Corp'"));
 }
 
@@ -143,7 +137,7 @@ TEST_F(OemFilesTest, ProductListMessages) {
     EXPECT_TRUE(SupportedModels::loadConfig(file, vid, pids, vendor));
     std::fclose(file);
     EXPECT_THAT(
-        events("utils/supportedmodels"),
+        Events("utils/supportedmodels"),
         ElementsAre("DEBUG|loadConfig|Parsing line 'VID=a2b'", "DEBUG|loadConfig|VID=a2b",
                     "DEBUG|loadConfig|Parsing line 'PIDS=\"c4d 12x3\"'",
                     "DEBUG|getPids|Problematic token: '12x3'", "DEBUG|getPids|Problematic token: 'x3'",
