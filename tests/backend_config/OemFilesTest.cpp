@@ -107,6 +107,7 @@ TEST_F(OemFilesTest, SupportedIdentifiersOfOneFile) {
          "Second"},
         {"keys only at the line's start", " VID=a2b\n PIDS=\"c4d\"\nVID= 3\nPIDS=\"7\"\n", true, 3, {7}, ""},
         {"VID without a number", "VID=zz\nPIDS=\"7\"\n", false, 0, {7}, ""},
+        {"VID beyond 32 bits", "VID=123456789abc\nPIDS=\"7\"\n", false, 0, {7}, ""},
         {"long vendor word",
          "VENDOR=" + longWord + "\nVID=1\nPIDS=\"1\"\n",
          true,
