@@ -260,7 +260,7 @@ TEST(Turner, FullDiskWhileSpoolingIsAnError) {
     EXPECT_EQ(status, ssError);
     EXPECT_EQ(len, 0u);
     // Spooling stopped at the failed write.
-    EXPECT_LT(src.position(), 50000u);
+    EXPECT_LT(src.position(), p.data.size());
     EXPECT_TRUE(OpenPageFiles().empty());
 }
 
