@@ -7,16 +7,11 @@
 #include "backend/converter.h"
 #include "backend/streamlog.h"
 
-using KestrinFramework::Logger::SLogger;
-
 namespace SANEBackendVREX {
 
 namespace {
 
-const SLogger& Log() {
-    static const SLogger logger = SLogger::GetInstance("cutter");
-    return logger;
-}
+STREAM_LOGGER("cutter")
 
 bool Mul(uint64_t a, uint64_t b, uint64_t& out) {
     return !__builtin_mul_overflow(a, b, &out);
