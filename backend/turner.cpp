@@ -176,7 +176,7 @@ bool Turner::readBlock(uint64_t offset, uint64_t bytes) {
 
 StreamStatus Turner::read(unsigned char* buf, size_t max, size_t& len) {
     STREAM_LOG(Log(), 1, "SANEBackendVREX::Turner::read");
-    STREAM_LOG(Log(), 1, "size=%u", static_cast<unsigned>(len));
+    STREAM_LOG(Log(), 1, "size=%u", static_cast<unsigned>(max));
     STREAM_LOG(Log(), 1, "pageNumber()=%u", static_cast<unsigned>(pageNumber()));
     if (pageNumber() % 2 == 1) {
         STREAM_LOG(Log(), 1, "reading from source...");
