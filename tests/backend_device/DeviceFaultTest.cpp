@@ -167,6 +167,26 @@ TEST_F(DeviceFault, ACancelFromAnotherThreadEndsAStalledRead) {
     ExpectAWholeNextJob();
 }
 
+TEST_F(DeviceFault, ACancelledJobOfAScannerThatNoLongerAnswersEndsPromptly) {
+    // Neither the image nor the closing commands are answered: the read still ends within a second.
+    Start("fault READ_IMAGE #1 silent\nfault ABORT * silent\nfault RELEASE * silent\ncompressions = 0x01");
+    ASSERT_EQ(SANE_STATUS_GOOD, StartJob(Window()));
+    ASSERT_EQ(ssData, device->startPage());
+    Clock::time_point cancelledAt = Clock::now();
+    std::thread canceller([&] {
+        ASSERT_TRUE(WaitForCommand("READ IMAGE"));
+        cancelledAt = Clock::now();
+        device->cancel();
+    });
+    std::vector<uint8_t> buf(4096);
+    size_t len = 0;
+    EXPECT_EQ(ssError, device->read(buf.data(), buf.size(), len));
+    canceller.join();
+    EXPECT_LT(MsSince(cancelledAt), 1500);
+    EXPECT_EQ(SANE_STATUS_CANCELLED, device->saneStatus());
+    EXPECT_TRUE(EndsWithAbortAndRelease()) << emulator->log().format();
+}
+
 TEST_F(DeviceFault, ACancelFromAnotherThreadEndsTheStartWait) {
     Start("scanner_type = 0x4D\nstart_button_polls = -1\ncompressions = 0x01");
     Window w;
