@@ -138,33 +138,38 @@ TEST_F(DeviceFault, EveryProtocolResultHasItsSaneStatus) {
 }
 
 TEST_F(DeviceFault, ACancelFromAnotherThreadEndsAStalledRead) {
-    Start("fault READ_IMAGE #1 silent\ncompressions = 0x01");
-    ASSERT_EQ(SANE_STATUS_GOOD, StartJob(Window()));
-    ASSERT_EQ(ssData, device->startPage());
-    std::atomic<long long> cancelMs{-1};
-    Clock::time_point cancelledAt;
-    std::thread canceller([&] {
-        ASSERT_TRUE(WaitForCommand("READ IMAGE"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        cancelledAt = Clock::now();
-        device->cancel();
-        cancelMs = MsSince(cancelledAt);
-    });
-    std::vector<uint8_t> buf(4096);
-    size_t len = 0;
-    const SANEBackendVREX::StreamStatus s = device->read(buf.data(), buf.size(), len);
-    canceller.join();
-    EXPECT_LT(MsSince(cancelledAt), 1000);
-    EXPECT_LT(cancelMs.load(), 100) << "cancel itself never waits for the read";
-    EXPECT_EQ(ssError, s);
-    EXPECT_EQ(SANE_STATUS_CANCELLED, device->saneStatus());
-    // The job was closed in the reading thread, at the read's return.
-    EXPECT_TRUE(EndsWithAbortAndRelease()) << emulator->log().format();
-    const Clock::time_point again = Clock::now();
-    EXPECT_EQ(ssError, device->read(buf.data(), buf.size(), len));
-    EXPECT_EQ(SANE_STATUS_CANCELLED, device->saneStatus());
-    EXPECT_LT(MsSince(again), 100);
-    ExpectAWholeNextJob();
+    // The scanner stops answering the block's announcement, or the block itself.
+    for (const char* command : {"READ", "READ_IMAGE"}) {
+        SCOPED_TRACE(command);
+        Start(std::string("fault ") + command + " #1 silent\ncompressions = 0x01");
+        ASSERT_EQ(SANE_STATUS_GOOD, StartJob(Window()));
+        ASSERT_EQ(ssData, device->startPage());
+        std::atomic<long long> cancelMs{-1};
+        Clock::time_point cancelledAt;
+        std::thread canceller([&] {
+            ASSERT_TRUE(WaitForCommand(command == std::string("READ") ? "READ" : "READ IMAGE"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            cancelledAt = Clock::now();
+            device->cancel();
+            cancelMs = MsSince(cancelledAt);
+        });
+        std::vector<uint8_t> buf(4096);
+        size_t len = 0;
+        const SANEBackendVREX::StreamStatus s = device->read(buf.data(), buf.size(), len);
+        canceller.join();
+        EXPECT_LT(MsSince(cancelledAt), 1000);
+        EXPECT_LT(cancelMs.load(), 100) << "cancel itself never waits for the read";
+        EXPECT_EQ(ssError, s);
+        EXPECT_EQ(SANE_STATUS_CANCELLED, device->saneStatus());
+        // The job was closed in the reading thread, at the read's return.
+        EXPECT_TRUE(EndsWithAbortAndRelease()) << emulator->log().format();
+        const Clock::time_point again = Clock::now();
+        EXPECT_EQ(ssError, device->read(buf.data(), buf.size(), len));
+        EXPECT_EQ(SANE_STATUS_CANCELLED, device->saneStatus());
+        EXPECT_LT(MsSince(again), 100);
+        ExpectAWholeNextJob();
+        TearDown();
+    }
 }
 
 TEST_F(DeviceFault, ACancelledJobOfAScannerThatNoLongerAnswersEndsPromptly) {
