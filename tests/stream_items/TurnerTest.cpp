@@ -10,12 +10,14 @@
 
 #include "StreamTestSupport.h"
 #include "backend/cutter.h"
+#include "backend/trimmer.h"
 #include "backend/turner.h"
 
 using SANEBackendVREX::ssData;
 using SANEBackendVREX::ssEnd;
 using SANEBackendVREX::ssError;
 using SANEBackendVREX::StreamStatus;
+using SANEBackendVREX::Trimmer;
 using SANEBackendVREX::Turner;
 using streamtest::Bytes;
 using streamtest::ScriptedSource;
@@ -167,6 +169,24 @@ TEST(Turner, TurnsTheFittedScaledLinesAtEveryScale) {
         }
 }
 
+// The job's order: the Trimmer reads the turned page, in sizes that split its lines.
+TEST(Turner, TrimmerOverTurner) {
+    const bench::PnmRaster back = streamtest::RandomRaster(61, 300, 24, 8);
+    const bench::PnmRaster turned = Raster(61, 300, 24, Turned(back));
+    const bench::PnmRaster expected =
+        streamtest::Netpbm({"pamcut", "-left", "5", "-top", "7", "-width", "50", "-height", "280"}, turned);
+    for (size_t caller : {size_t{1}, size_t{149}, size_t{4096}}) {
+        ScriptedSource src(61, 300, 24, {{Bytes()}, {back.data}});
+        Turner turner(&src);
+        Trimmer trimmer(5, 7, 50, 280, &turner);
+        trimmer.startPage();
+        trimmer.startPage();
+        const streamtest::Drained d = streamtest::ReadAll(trimmer, caller);
+        EXPECT_EQ(d.last, ssEnd);
+        EXPECT_TRUE(d.data == expected.data) << "reads of " << caller;
+    }
+}
+
 TEST(Turner, PageFileHasNoNameAndIsGoneAfterEveryEnd) {
     const bench::PnmRaster page = streamtest::RandomRaster(50, 600, 8, 4);
     std::vector<std::string> seen;
@@ -260,7 +280,7 @@ TEST(Turner, FullDiskWhileSpoolingIsAnError) {
     EXPECT_EQ(status, ssError);
     EXPECT_EQ(len, 0u);
     // Spooling stopped at the failed write.
-    EXPECT_LT(src.position(), 50000u);
+    EXPECT_LT(src.position(), p.data.size());
     EXPECT_TRUE(OpenPageFiles().empty());
 }
 
