@@ -115,7 +115,7 @@ TEST(DescriptorCheck, EachFaultIsNamed) {
         {"does not fit size", [](FakeHandle& h) { h.mode.size = 5; }},
         {"get writes beyond size", [](FakeHandle& h) { h.extraBytesWritten = 2; }},
         {"not terminated within size", [](FakeHandle& h) { h.modeValue = kLongValue; }},
-        {"not in its string list", [](FakeHandle& h) { h.modeValue = "Lineart"; }},
+        {"not in its string list", [](FakeHandle& h) { h.modeValue = "Mono"; }},
         {"not in its word list", [](FakeHandle& h) { h.resolutionValue = 200; }},
         {"starts with its length", [](FakeHandle& h) { h.resolution.constraint.word_list = kNoWords; }},
         {"outside [0, 216]", [](FakeHandle& h) { h.edgeValue = -1; }},
