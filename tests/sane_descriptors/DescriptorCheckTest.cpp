@@ -14,7 +14,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 const SANE_String_Const kModes[] = {"Color", "Gray", nullptr};
-const SANE_String_Const kUnterminated[] = {"a", "b"};  // deliberately no null end
 const SANE_Word kResolutions[] = {3, 75, 150, 300};
 const SANE_Word kNoWords[] = {0};
 const SANE_Range kRange = {0, 216, 0};
@@ -111,7 +110,12 @@ TEST(DescriptorCheck, EachFaultIsNamed) {
         {"lower-case letters", [](FakeHandle& h) { h.mode.name = "Scan_Mode"; }},
         {"no description", [](FakeHandle& h) { h.mode.desc = nullptr; }},
         {"name used twice", [](FakeHandle& h) { h.edge.name = "mode"; }},
-        {"without its null end", [](FakeHandle& h) { h.mode.constraint.string_list = kUnterminated; }},
+        {"without its null end",
+         [](FakeHandle& h) {
+             // More entries than any list may have, none of them the end.
+             static const std::vector<SANE_String_Const> endless(20000, "a");
+             h.mode.constraint.string_list = endless.data();
+         }},
         {"does not fit size", [](FakeHandle& h) { h.mode.size = 5; }},
         {"get writes beyond size", [](FakeHandle& h) { h.extraBytesWritten = 2; }},
         {"not terminated within size", [](FakeHandle& h) { h.modeValue = kLongValue; }},
