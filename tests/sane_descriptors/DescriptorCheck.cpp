@@ -202,6 +202,7 @@ std::vector<std::string> CheckOptions(const DescriptorFn& descriptor, const Cont
         return problems;
     }
 
+    if (descriptor(count) != nullptr) problems.push_back("option 0: a descriptor beyond the option count");
     std::set<std::string> names;
     for (int i = 0; i < count; ++i) {
         const SANE_Option_Descriptor* d = descriptor(i);

@@ -26,8 +26,9 @@ std::vector<std::string> CheckDescriptor(int index, const SANE_Option_Descriptor
 // Every option of a handle: option 0 is an active integer holding the number of options, each
 // descriptor passes CheckDescriptor, names are unique, descriptor pointers stay the same between
 // reloads, every active readable value is written within `size` bytes and satisfies its constraint,
-// and setting an option to its own value is accepted exactly, within `size` bytes, and keeps it.
-// `control` may be empty: only the descriptors are checked then, with `count` as their number.
+// no descriptor beyond the count, and setting an option to its own value is accepted exactly, within `size`
+// bytes, and keeps it. `control` may be empty: only the descriptors are checked then, with `count` as their
+// number.
 std::vector<std::string> CheckOptions(const DescriptorFn& descriptor, const ControlFn& control,
                                       int count = -1);
 

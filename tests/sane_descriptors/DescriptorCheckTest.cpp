@@ -105,7 +105,7 @@ TEST(DescriptorCheck, EachFaultIsNamed) {
     static const char kLongValue[] = "Colour!";  // 8 bytes with its NUL, size 6
     const Case cases[] = {
         {"option count's name must be empty", [](FakeHandle& h) { h.count.name = "count"; }},
-        {"reads 3, expected", [](FakeHandle& h) { h.countValue = 3; }},
+        {"beyond the option count", [](FakeHandle& h) { h.countValue = 3; }},
         {"option count is active", [](FakeHandle& h) { h.count.cap |= SANE_CAP_INACTIVE; }},
         {"lower-case letters", [](FakeHandle& h) { h.mode.name = "Scan_Mode"; }},
         {"no description", [](FakeHandle& h) { h.mode.desc = nullptr; }},
