@@ -118,6 +118,8 @@ void OptionPageFormat::update_pageformat_list() {
         offer_fitting(builtin_list());
     }
 
+    // The first offer gives the edges their values even when it selects "Custom".
+    const bool firstOffer = m_entries == nullptr;
     TKFString<char> previous;
     if (m_entries != nullptr) {
         previous = m_entries[m_current];
@@ -164,7 +166,7 @@ void OptionPageFormat::update_pageformat_list() {
     }
 
     update_side_ranges();
-    if (m_current != m_custom || keepWholeArea) update_side_values();
+    if (m_current != m_custom || keepWholeArea || firstOffer) update_side_values();
 }
 
 void OptionPageFormat::update_side_ranges() {
