@@ -162,6 +162,16 @@ TEST(ResolutionChoice, EveryOfferedResolutionIsDeliveredFromAPairOfTheSet) {
     }
 }
 
+TEST(ResolutionChoice, RequestsNoPairReachesAreNamed) {
+    typedef KSRPParamResolution R;
+    EXPECT_TRUE(isResolutionDeliverable(R::_150, Bits({0})));
+    EXPECT_TRUE(isResolutionDeliverable(R::_9600, 0));
+    EXPECT_TRUE(isResolutionDeliverable(R::_600, Bits({4})));
+    EXPECT_FALSE(isResolutionDeliverable(R::_100, Bits({4})));
+    EXPECT_FALSE(isResolutionDeliverable(R::_200, Bits({0, 2})));
+    EXPECT_FALSE(isResolutionDeliverable(R::_600, Bits({14})));
+}
+
 TEST(ResolutionOption, ListAndDefaultFromTheMasks) {
     struct Case {
         unsigned capability, configured;
