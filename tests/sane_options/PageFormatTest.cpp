@@ -11,6 +11,7 @@
 
 #include "OptionSet.h"
 #include "backend/option/lengthunits.h"
+#include "backend/option/optionslist.h"
 #include "backend_config/ConfigRoots.h"
 #include "sane_descriptors/DescriptorCheck.h"
 
@@ -321,6 +322,44 @@ TEST_F(PageFormatTest, AStringListHandedOutStaysReadableUntilTheNextRebuild) {
     std::vector<std::string> stale;
     for (const SANE_String_Const* p = before; *p != nullptr; ++p) stale.push_back(*p);
     EXPECT_EQ(stale, texts);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageFormatTest, OptionDumpNamesTheCurrentValues) {
+    OptionSet set(Caps(0x19, 10200, 14040, 10200, 16800));
+    ASSERT_EQ(set.setText("doc-source", "ADF Duplex - Long-Edge Binding"), SANE_STATUS_GOOD);
+    ASSERT_EQ(set.setText("mode", "Grayscale - 256 Levels"), SANE_STATUS_GOOD);
+    SANE_Word resolution = 600;
+    ASSERT_EQ(set.setWord("resolution", resolution), SANE_STATUS_GOOD);
+    SANEBackendVREX::OptionsList list;
+    list.preview = &set.preview;
+    list.resolution = set.resolution.get();
+    list.composition = set.mode.get();
+    list.docSource = set.source.get();
+    list.pageFormat = set.pageFormat.get();
+    list.left = &set.left;
+    list.right = &set.right;
+    list.top = &set.top;
+    list.bottom = &set.bottom;
+    LogEverything();
+    SANEBackendVREX::dump_OptionsList(list);
+    // Both duplex bindings carry one source code, so the dump cannot tell them apart.
+    EXPECT_THAT(Events("dump"),
+                ElementsAre("DEBUG|dump_OptionsList|Scanning Option List:----------------",
+                            "DEBUG|dump_OptionsList|OptionPreview:                  No",
+                            "DEBUG|dump_OptionsList|OptionResolution:               _600",
+                            "DEBUG|dump_OptionsList|OptionImageComposition:         GRAY",
+                            "DEBUG|dump_OptionsList|OptionDocSource:                DUPLEX_SHORT_EDGE",
+                            "DEBUG|dump_OptionsList|OptionPageFormat:               A4",
+                            "DEBUG|dump_OptionsList|OptionSide left:                3",
+                            "DEBUG|dump_OptionsList|OptionSide right:               213",
+                            "DEBUG|dump_OptionsList|OptionSide top:                 0",
+                            "DEBUG|dump_OptionsList|OptionSide bottom:              297",
+                            "DEBUG|dump_OptionsList|offset:                         0",
+                            "DEBUG|dump_OptionsList|-------------------------------------"));
 }
 
 }  // namespace
