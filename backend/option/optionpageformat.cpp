@@ -218,13 +218,8 @@ SANE_Status OptionPageFormat::get(void* value) const {
 }
 
 SANE_Status OptionPageFormat::set(void* value, int* info) {
-    const int found = find_entry(m_entries, value, static_cast<size_t>(m_descriptor.size));
-    if (found < 0) {
-        std::vector<char> text(static_cast<size_t>(m_descriptor.size) + 1);
-        strncpyz(text.data(), static_cast<const char*>(value), text.size());
-        error_out_of_range(m_descriptor.title, text.data());
-        return SANE_STATUS_INVAL;
-    }
+    const int found = find_listed(value, static_cast<size_t>(m_descriptor.size));
+    if (found < 0) return SANE_STATUS_INVAL;
     if (found == m_current) {
         BACKEND_LOG(Log(), 0, "set", "[page_format] skip %s", m_entries[found]);
         return SANE_STATUS_GOOD;
