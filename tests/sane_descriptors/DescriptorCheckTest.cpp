@@ -80,7 +80,11 @@ struct FakeHandle {
             return SANE_STATUS_GOOD;
         }
         if (n == 0) *static_cast<SANE_Word*>(value) = countValue;
-        if (n == 1) std::memcpy(value, modeValue, std::strlen(modeValue) + 1 + extraBytesWritten);
+        if (n == 1) {
+            char padded[64] = {};
+            std::strncpy(padded, modeValue, sizeof padded - 1);
+            std::memcpy(value, padded, std::strlen(modeValue) + 1 + extraBytesWritten);
+        }
         if (n == 2) *static_cast<SANE_Word*>(value) = resolutionValue;
         if (n == 3) *static_cast<SANE_Word*>(value) = edgeValue;
         return SANE_STATUS_GOOD;

@@ -215,9 +215,8 @@ TEST_F(PageFormatTest, EdgesStayInsideTheSourceAndTopLeftBelowBottomRight) {
     const SANE_Word values[] = {INT_MIN, -1000, -1, 0, 1, 100, 215, 216, 217, 297, 356, 5000, INT_MAX};
     for (int i = 0; i < 3000; ++i) {
         if (i % 500 == 0) set.setText("doc-source", i % 1000 == 0 ? kSimplex : kFlatbed);
-        SANE_Word value =
-            values[random() % (sizeof values / sizeof values[0])] + static_cast<int>(random() % 3) - 1;
-        if (value < -2000 || value > 6000) value = values[random() % 2 == 0 ? 0 : 12];
+        SANE_Word value = values[random() % (sizeof values / sizeof values[0])];
+        if (value > -2000 && value < 6000) value += static_cast<int>(random() % 3) - 1;
         const char* edge = edges[random() % 4];
         ASSERT_EQ(set.setWord(edge, value), SANE_STATUS_GOOD);
         const std::vector<int> e = Edges(set);
