@@ -59,7 +59,9 @@ const char kSimplex[] = "ADF Simplex";
 
 class PageFormatTest : public ConfigRootsFixture {
 protected:
-    static void SetUpTestSuite() {
+    // en_US built into a private LOCPATH, once, for the cases that need a Letter locale.
+    static void BuildLocales() {
+        if (!s_locales.empty()) return;
         std::string pattern =
             (std::filesystem::temp_directory_path() / "vrex-option-locales.XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -67,11 +69,14 @@ protected:
         const std::string command =
             "localedef -c -i en_US -f UTF-8 " + s_locales + "/en_US.UTF-8 >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command << " (is the locales package installed?)";
+        setenv("LOCPATH", s_locales.c_str(), 1);
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(s_locales); }
+    static void TearDownTestSuite() {
+        if (!s_locales.empty()) std::filesystem::remove_all(s_locales);
+        s_locales.clear();
+    }
     void SetUp() override {
         ConfigRootsFixture::SetUp();
-        setenv("LOCPATH", s_locales.c_str(), 1);
         unsetenv("LC_ALL");
         unsetenv("LANG");
         setenv("LC_PAPER", "C", 1);
@@ -127,6 +132,7 @@ TEST_F(PageFormatTest, LocaleDefaultChoosesByCodeExactlyAndEntriesReadWhole) {
                  Format("long", 100, 100, 4724, 4724, longName) + Format("custom", 0, 0, 0, 0, "Custom"));
     const KSRPCapabilities caps = Caps(0x01, 10200, 14040);
     {
+        BuildLocales();
         setenv("LC_PAPER", "en_US.UTF-8", 1);
         OptionSet set(caps);
         EXPECT_EQ(set.getText("page-format"), "Letter");
