@@ -16,6 +16,7 @@
 #include "Cmn/KSRPSDK/KSRPSession.h"
 #include "OptionSet.h"
 #include "backend/resolutionchoice.h"
+#include "backend/utils/maincp.h"
 #include "backend_config/ConfigRoots.h"
 #include "sane_descriptors/DescriptorCheck.h"
 #include "tools/scanner_emulator/Emulator.h"
@@ -81,8 +82,10 @@ const std::vector<std::string> kOneSource = {
 struct Model {
     const char* name;
     const char* config;
-    unsigned configuredResolutions;
-    unsigned configuredCompositions;
+    // The model's hardware options in vrex.conf ("" for no entry), and the lists they must give.
+    const char* modelConfig;
+    std::vector<SANE_Word> configuredResolutions;
+    std::vector<std::string> configuredModes;
     std::vector<std::string> options;
     std::vector<std::string> sources;  // doc-source entries, whether offered or not
     bool previewSelectable;
@@ -107,34 +110,39 @@ TEST_F(ModelOptions, EveryModelGetsSoundOptionsAndExactResolutions) {
     const std::string flatbed = "Flatbed", simplex = "ADF Simplex";
     const std::string shortEdge = "ADF Duplex - Short-Edge Binding",
                       longEdge = "ADF Duplex - Long-Edge Binding";
+    const std::vector<std::string> all = {flatbed, simplex, shortEdge, longEdge};
     const Model models[] = {
-        {"default model", "", 0, 0, kWithSource, {flatbed, simplex, shortEdge, longEdge}, true},
+        {"default model", "", "", {}, {}, kWithSource, all, true},
         {"flatbed only without extended inquiry",
          "scanner_type = 0x04\nadditionals = 0\nmax_adf_length = 0\n",
-         0,
-         0,
+         "",
+         {},
+         {},
          kOneSource,
          {flatbed},
          true},
         {"feeder simplex only",
          "scanner_type = 0x01\nmax_flatbed_length = 0\nmax_length = 18000\n",
-         0,
-         0,
+         "",
+         {},
+         {},
          kOneSource,
          {simplex},
          false},
         {"duplex both ways",
          "scanner_type = 0xDD\nflatbed_alignment = 2\n",
-         0,
-         0,
+         "",
+         {},
+         {},
          kWithSource,
-         {flatbed, simplex, shortEdge, longEdge},
+         all,
          false},
         {"narrow feeder, grey only, few resolutions",
          "scanner_type = 0x01\nmax_width = 5000\ncompositions = 0x08\nresolutions = 0x0001\n"
          "fb_gray_resolutions = 0x0001\nadf_gray_resolutions = 0x0001\n",
-         0,
-         0,
+         "",
+         {},
+         {},
          kOneSource,
          {simplex},
          false,
@@ -142,17 +150,20 @@ TEST_F(ModelOptions, EveryModelGetsSoundOptionsAndExactResolutions) {
          {"ADF Simplex, Grayscale - 256 Levels, 100 dpi", "ADF Simplex, Grayscale - 256 Levels, 200 dpi"}},
         {"turned sizes",
          "rotation_support = 1\ncurrent_orientation = 1\n",
-         0,
-         0,
-         kWithSource,
-         {flatbed, simplex, shortEdge, longEdge},
-         true},
-        {"configured resolutions and modes",
          "",
-         0x808,
-         0x4,
+         {},
+         {},
          kWithSource,
-         {flatbed, simplex, shortEdge, longEdge},
+         all,
+         true},
+        {"model configuration overrides",
+         "",
+         "<hwoption name=\"resolution\">200 1200</hwoption>\n"
+         "<hwoption name=\"colorcompose\">gray256 bw_lineart</hwoption>\n",
+         {200, 600, 1200},
+         {"Grayscale - 256 Levels", "Black and White - Line Art"},
+         kWithSource,
+         all,
          true},
     };
     for (const Model& model : models) {
@@ -160,7 +171,24 @@ TEST_F(ModelOptions, EveryModelGetsSoundOptionsAndExactResolutions) {
         KSRPCapabilities caps;
         ReadCaps(model.config, caps);
         if (HasFatalFailure()) return;
-        OptionSet set(caps, model.configuredResolutions, model.configuredCompositions);
+        unsigned configuredResolutions = 0, configuredCompositions = 0;
+        if (model.modelConfig[0] != '\0') {
+            WriteFile(std::string(SANEBackendVREX::ConfigParser::kConfigDir) + "/vrex.conf",
+                      std::string("<vrexconfig><model modelstring=\"") + caps.product.c_str() + "\">" +
+                          model.modelConfig + "</model></vrexconfig>\n");
+            SANEBackendVREX::ConfigParser::hwoption_set_t configured = {};
+            ASSERT_TRUE(SANEBackendVREX::ConfigParser::load_options(caps.product.c_str(), &configured));
+            ASSERT_EQ(configured.found, 1);
+            configuredResolutions = SANEBackendVREX::ConfigParser::getResolutions(configured.resolution);
+            configuredCompositions = SANEBackendVREX::ConfigParser::getComposition(configured.colorcompose);
+        }
+        OptionSet set(caps, configuredResolutions, configuredCompositions);
+        if (!model.configuredResolutions.empty()) {
+            const SANE_Word* list = set.resolution->get_descriptor()->constraint.word_list;
+            EXPECT_THAT(std::vector<SANE_Word>(list + 1, list + 1 + list[0]),
+                        ElementsAreArray(model.configuredResolutions));
+            EXPECT_THAT(StringList(set, "mode"), ElementsAreArray(model.configuredModes));
+        }
         EXPECT_THAT(set.names(), ElementsAreArray(model.options));
         EXPECT_EQ(set.getWord(""), static_cast<SANE_Word>(model.options.size()));
         SANE_Int previewCap = set.descriptor(1)->cap;
