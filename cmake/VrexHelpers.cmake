@@ -56,4 +56,8 @@ function(vrex_gtest name)
       "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${A_LABELS}\")\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
   endif()
+  if("threads" IN_LIST A_LABELS)
+    # The ThreadSanitizer build makes only these (the target threads_tests, tests/CMakeLists.txt).
+    set_property(GLOBAL APPEND PROPERTY VREX_THREADS_TEST_TARGETS ${name})
+  endif()
 endfunction()
