@@ -32,6 +32,10 @@ struct OpenFault {
     KSRPParameters (*params)();
     KSRPRes::E result;
 };
+// The name CTest shows for the case: stable from build to build.
+void PrintTo(const OpenFault& c, std::ostream* os) {
+    *os << c.name;
+}
 
 KSRPParameters Grey() {
     return SessionFixture::Params(PC::GRAY);

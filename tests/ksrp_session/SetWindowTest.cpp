@@ -38,6 +38,10 @@ struct WindowCase {
     unsigned widthBu, heightBu, xOffsetBu, yOffsetBu, composition, compression, options, brightness, source,
         pages;
 };
+// The name CTest shows for the case: stable from build to build.
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SetWindowFields : public SetWindow, public ::testing::WithParamInterface<WindowCase> {};
 
