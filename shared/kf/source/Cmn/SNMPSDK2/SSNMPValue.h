@@ -26,7 +26,7 @@ public:
         TypeCounter64 = 8,
         TypeOctetString = 9,
         TypeBitString = 10,
-        TypeOid = 11,  // the sub-identifiers as native 32-bit words
+        TypeOid = 11,          // the sub-identifiers as native 32-bit words
         TypeIPv4Address = 12,  // host order: 192.168.1.2 is 0xC0A80102
         TypeTimeTicks = 13,
     };
