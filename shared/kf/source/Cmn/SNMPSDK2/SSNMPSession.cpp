@@ -219,7 +219,8 @@ SSNMPRes::E SetSessionAuthKey(const SSNMPv3USMCredentials& credentials, netsnmp_
                     static_cast<int>(kMinPassphraseLength));
                 return SSNMPRes::SECURITY_ERROR;
             }
-            session.securityAuthKeyLen = kMaxKeyLength;
+            // The library wants room for its longest digest, whatever the protocol.
+            session.securityAuthKeyLen = sizeof session.securityAuthKey;
             int error;
             {
                 Inner::SNetSNMPLock lock;
@@ -402,24 +403,18 @@ SSNMPRes::E SSNMPSession::sessionOpen(netsnmp_session& session, const NetSDK::SE
     netsnmp_transport* transport = snmp_sess_transport(handle);
     if (transport == nullptr) result = SSNMPRes::UNKNOWN;
 
-    // IPv6 sockets send from the chosen address, a link-local one with its scope, and take IPv6 only.
-    if (result == SSNMPRes::SUCCESS && local.af() == AF_INET6 && local.port() == 0) {
-        const NetSDK::SNetRes::E bound = Inner::BindExistingSocket(transport->sock, local);
-        if (bound != NetSDK::SNetRes::SUCCESS) {
-            KF_SNMP_LOG(0, "SessionOpen", "[ERROR] SessionBind error '%ts", NetSDK::SNetRes::ToString(bound));
-            result = SSNMPRes::ADDRESS_ERROR;
-        }
-    }
-
-    // A fixed local port: a socket bound to it takes the place of the library's, under the library's
-    // descriptor number so that the transport's close stays right whatever happens here.
-    if (result == SSNMPRes::SUCCESS && local.port() != 0) {
+    // The library binds its IPv6 socket to the wildcard, for both families and without a zone. IPv6
+    // sessions, and sessions from a fixed local port, get a socket of their own bound as asked, under
+    // the library's descriptor number so that the transport's close stays right whatever happens here.
+    const bool ownSocket = local.af() == AF_INET6 || local.port() != 0;
+    if (result == SSNMPRes::SUCCESS && ownSocket) {
         const bool broadcastFlag = Inner::GetBroadcastFlag(transport->sock);
         Inner::SocketStep step = Inner::SocketStep::None;
         NetSDK::SNetRes::E socketResult = NetSDK::SNetRes::SUCCESS;
         int systemError = 0;
         int fresh = Inner::OpenBoundSocket(local, broadcastFlag, step, socketResult, systemError);
-        if (fresh == -1 && step == Inner::SocketStep::Bind && systemError == EADDRINUSE) {
+        if (fresh == -1 && local.port() != 0 && step == Inner::SocketStep::Bind &&
+            systemError == EADDRINUSE) {
             // Another process holds the port: devices answer any source port, so take one the system
             // chooses rather than see no device at all.
             KF_SNMP_LOG(
@@ -429,7 +424,11 @@ SSNMPRes::E SSNMPSession::sessionOpen(netsnmp_session& session, const NetSDK::SE
             fresh = Inner::OpenBoundSocket(NetSDK::SEndpoint(local.address(), 0), broadcastFlag, step,
                                            socketResult, systemError);
         }
-        if (fresh == -1) {
+        if (fresh == -1 && local.port() == 0) {
+            KF_SNMP_LOG(0, "SessionOpen", "[ERROR] SessionBind error '%ts",
+                        NetSDK::SNetRes::ToString(socketResult));
+            result = SSNMPRes::ADDRESS_ERROR;
+        } else if (fresh == -1) {
             const char* format =
                 step == Inner::SocketStep::Open   ? "[ERROR] SDatagramSocket.open error: %d, '%s'"
                 : step == Inner::SocketStep::Bind ? "[ERROR] SDatagramSocket.bind error: %d, '%s'"

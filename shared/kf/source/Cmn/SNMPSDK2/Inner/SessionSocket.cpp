@@ -47,15 +47,6 @@ int OpenBoundSocket(const NetSDK::SEndpoint& local, bool broadcast, SocketStep& 
     return socket.detach();
 }
 
-NetSDK::SNetRes::E BindExistingSocket(int descriptor, const NetSDK::SEndpoint& local) {
-    NetSDK::SDatagramSocket socket;
-    socket.attach(descriptor);
-    NetSDK::SNetRes::E result = TakeIPv6Only(socket, local);
-    if (result == NetSDK::SNetRes::SUCCESS) result = socket.bind(local, false);
-    socket.detach();  // still the library's
-    return result;
-}
-
 bool GetBroadcastFlag(int descriptor) {
     NetSDK::SDatagramSocket socket;
     socket.attach(descriptor);

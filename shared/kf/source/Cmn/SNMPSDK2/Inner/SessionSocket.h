@@ -18,9 +18,6 @@ enum class SocketStep { None, Open, Bind, Broadcast };
 int OpenBoundSocket(const NetSDK::SEndpoint& local, bool broadcast, SocketStep& failedStep,
                     NetSDK::SNetRes::E& result, int& systemError);
 
-// Binds the library's own, still unbound socket to `local` (IPv6 only, no address reuse).
-NetSDK::SNetRes::E BindExistingSocket(int descriptor, const NetSDK::SEndpoint& local);
-
 // Whether the socket may send broadcasts; false when it cannot be read.
 bool GetBroadcastFlag(int descriptor);
 
