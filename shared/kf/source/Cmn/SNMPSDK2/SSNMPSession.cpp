@@ -14,6 +14,7 @@
 #include "Cmn/SNMPSDK2/Inner/SNetSNMPLibrary.h"
 #include "Cmn/SNMPSDK2/Inner/SecretWipe.h"
 #include "Cmn/SNMPSDK2/Inner/SessionSocket.h"
+#include "Cmn/SNMPSDK2/Inner/USMUsers.h"
 #include "Cmn/SNMPSDK2/SSNMP.h"
 #include "Cmn/SNMPSDK2/SSNMPReactor.h"
 
@@ -83,9 +84,19 @@ void WipeTemplate(netsnmp_session& session) {
     Inner::WipeBytes(session.securityPrivKey, sizeof session.securityPrivKey);
 }
 
-void CloseLibrarySession(void* handle) {
+// The user name of an SNMPv3 session; empty for the other versions.
+std::string USMUserOf(void* handle) {
+    const netsnmp_session* copy = snmp_sess_session(handle);
+    if (copy == nullptr || copy->version != SNMP_VERSION_3 || copy->securityName == nullptr) return "";
+    return std::string(copy->securityName, copy->securityNameLen);
+}
+
+// With the lock held.
+void CloseLibrarySession(void* handle, bool retained) {
+    const std::string user = USMUserOf(handle);
     WipeLibrarySession(handle);
     snmp_sess_close(handle);
+    if (retained) Inner::ReleaseUSMUser(user);
 }
 
 // The endpoint the session asks: port 0 stands for the standard port.
@@ -127,7 +138,7 @@ void SSNMPSession::close() {
     if (m_handle == nullptr) return;
     {
         Inner::SNetSNMPLock lock;
-        CloseLibrarySession(m_handle);
+        CloseLibrarySession(m_handle, true);
     }
     m_handle = nullptr;
     m_remote = NetSDK::SEndpoint();
@@ -443,9 +454,10 @@ SSNMPRes::E SSNMPSession::sessionOpen(netsnmp_session& session, const NetSDK::SE
     }
 
     if (result != SSNMPRes::SUCCESS) {
-        CloseLibrarySession(handle);
+        CloseLibrarySession(handle, false);
         return result;
     }
+    Inner::RetainUSMUser(USMUserOf(handle));
     m_handle = handle;
     m_remote = remote;
     m_broadcast = broadcast;

@@ -22,7 +22,7 @@ namespace SNMPSDK2 {
 class SSNMPSession : public SNoncopyable {
 public:
     // The local port discovery sends from first; a port the system chooses when it is taken.
-    static const unsigned short kDiscoveryLocalPort = 22161;
+    static constexpr unsigned short kDiscoveryLocalPort = 22161;
 
     SSNMPSession();
     ~SSNMPSession();
