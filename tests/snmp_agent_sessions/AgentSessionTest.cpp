@@ -1,5 +1,7 @@
 // Sessions against the real snmpd in network namespaces.
 #include <gtest/gtest.h>
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -225,6 +227,10 @@ TEST_F(AgentSessions, UserBasedSecurityAgainstTheAgent) {
         reactor.removeSession(session);
     }
     EXPECT_FALSE(logged(AgentCredentials::kAuthPassphrase));
+    // With their sessions gone the library keeps no user, and so no key, of theirs.
+    for (usmUser* user = usm_get_userList(); user != nullptr; user = user->next) {
+        if (user->name != nullptr && user->name[0] != 0) ADD_FAILURE() << "user left: " << user->name;
+    }
 }
 
 TEST_F(AgentSessions, SessionsBindTheChosenLocalAddress) {
