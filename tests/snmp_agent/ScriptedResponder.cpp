@@ -148,6 +148,10 @@ int OpenBound(const std::string& address, int& port) {
     }
     const int fd = socket(family, SOCK_DGRAM, 0);
     if (fd < 0) return -1;
+    // Room for a burst of requests from thousands of sessions; beyond the system's limit when root.
+    const int room = 8 << 20;
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
     if (bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0) {
         close(fd);
         return -1;
