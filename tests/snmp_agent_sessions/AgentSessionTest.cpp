@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "Cmn/SNMPSDK2/SSNMPReactor.h"
 #include "logger/LogFileFixture.h"
 #include "snmp_agent/AgentNetwork.h"
+#include "snmp_agent/ScriptedResponder.h"
 #include "snmp_session/SessionTestSupport.h"
 
 using namespace SnmpTest;
@@ -394,6 +396,63 @@ TEST_F(AgentSessions, SyncRequestsAndAReactorInTwoThreads) {
     EXPECT_EQ(answered, 40);
     EXPECT_EQ(syncAnswers, 20);
     for (auto& session : sessions) reactor.removeSession(*session);
+}
+
+}  // namespace
+
+namespace {
+
+// Responders that share one subnet answer one broadcast request; the callback that keeps the request
+// open hears each of them, then one time-out without a PDU.
+TEST(AgentBroadcast, EveryResponderOnTheBridgeAnswersOneRequest) {
+    AgentNetwork network;
+    const std::string why = network.create(3, AgentNetwork::Topology::Bridge);
+    if (why.rfind("unshare", 0) == 0) GTEST_SKIP() << why;
+    ASSERT_EQ(why, "");
+    std::vector<std::unique_ptr<ScriptedResponder>> responders;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(network.inAgentNamespace(
+            i, [&] { responders.emplace_back(new ScriptedResponder("0.0.0.0", "", 161)); }));
+        ASSERT_TRUE(responders.back()->ok());
+    }
+    // Agents on the bridge are reached one by one as well.
+    SSNMPSession unicast;
+    ASSERT_EQ(unicast.open(V2c(AgentCredentials::kCommunity), Endpoint(network.link(2).agentIPv4.c_str(), 0),
+                           NetSDK::SEndpoint(), false),
+              SSNMPRes::SUCCESS);
+    SSNMPPDU response;
+    ASSERT_EQ(unicast.sendSync(Request(SSNMPPDU::TypeGet, {kSysName}), response), SSNMPRes::SUCCESS);
+    EXPECT_EQ(Text(response.getValue(Oid(kSysName))), "scripted");
+    EXPECT_EQ(responders[2]->received(), 1);
+
+    SSNMPSession broadcast;
+    ASSERT_EQ(
+        broadcast.open(V2c(AgentCredentials::kCommunity, 400, 0),
+                       Endpoint(network.link(0).agentIPv4Broadcast.c_str(), 0),
+                       Endpoint(network.link(0).clientIPv4.c_str(), SSNMPSession::kDiscoveryLocalPort), true),
+        SSNMPRes::SUCCESS);
+    SSNMPReactor reactor;
+    reactor.addSession(broadcast);
+    RecordingCallback callback;
+    callback.keepOpen = true;
+    const SSNMPPDU request = Request(SSNMPPDU::TypeGet, {kSysName});
+    ASSERT_EQ(broadcast.sendAsync(request, callback), SSNMPRes::SUCCESS);
+    for (int i = 0; i < 50 && reactor.run(200) != 0; ++i) {
+    }
+    ASSERT_EQ(callback.calls.size(), 4u);
+    std::vector<std::string> senders;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(callback.calls[i].result, SSNMPRes::SUCCESS);
+        EXPECT_EQ(callback.calls[i].requestId, request.getRequestId());
+        senders.push_back(callback.calls[i].sender.toString().c_str());
+    }
+    std::sort(senders.begin(), senders.end());
+    EXPECT_EQ(senders, (std::vector<std::string>{network.link(0).agentIPv4 + ":161",
+                                                 network.link(1).agentIPv4 + ":161",
+                                                 network.link(2).agentIPv4 + ":161"}));
+    EXPECT_EQ(callback.calls[3].result, SSNMPRes::TIMEOUT);
+    EXPECT_FALSE(callback.calls[3].hadPdu);
+    reactor.removeSession(broadcast);
 }
 
 }  // namespace
