@@ -285,6 +285,39 @@ TEST_F(AgentSessions, SessionsBindTheChosenLocalAddress) {
     EXPECT_FALSE(logged("port 22161 is in use"));
 }
 
+// Two sockets on one endpoint would split its replies between them: the second session of the same
+// fixed endpoint sends from another port, and both are answered.
+TEST_F(AgentSessions, OneFixedEndpointServesOneSession) {
+    const NetSDK::SEndpoint fixed = Endpoint(link().clientIPv4.c_str(), SSNMPSession::kDiscoveryLocalPort);
+    SSNMPSession first, second;
+    ASSERT_EQ(OpenVersion(first, 2, Endpoint(link().agentIPv4.c_str(), 0), fixed), SSNMPRes::SUCCESS);
+    ASSERT_EQ(OpenVersion(second, 2, Endpoint(link().agentIPv4.c_str(), 0), fixed), SSNMPRes::SUCCESS);
+    EXPECT_EQ(first.getLocalEndpoint(), fixed);
+    EXPECT_EQ(second.getLocalEndpoint().address(), fixed.address());
+    EXPECT_NE(second.getLocalEndpoint().port(), SSNMPSession::kDiscoveryLocalPort);
+    EXPECT_TRUE(logged("local port 22161 is in use"));
+    SSNMPReactor reactor;
+    reactor.addSession(first);
+    reactor.addSession(second);
+    std::vector<RecordingCallback> callbacks(20);
+    for (size_t i = 0; i < callbacks.size(); ++i)
+        ASSERT_EQ((i % 2 ? second : first).sendAsync(Request(SSNMPPDU::TypeGet, {kSysName}), callbacks[i]),
+                  SSNMPRes::SUCCESS);
+    for (int i = 0; i < 50 && reactor.run(200) != 0; ++i) {
+    }
+    for (const RecordingCallback& callback : callbacks) {
+        ASSERT_EQ(callback.calls.size(), 1u);
+        EXPECT_EQ(callback.calls[0].result, SSNMPRes::SUCCESS);
+    }
+    reactor.removeSession(first);
+    reactor.removeSession(second);
+    // Closed, the endpoint is free for the next session.
+    first.close();
+    SSNMPSession third;
+    ASSERT_EQ(OpenVersion(third, 2, Endpoint(link().agentIPv4.c_str(), 0), fixed), SSNMPRes::SUCCESS);
+    EXPECT_EQ(third.getLocalEndpoint(), fixed);
+}
+
 // Binds port 22161 as user `uid` in a child; reports through the pipe whether the bind worked and,
 // later, whether anything arrived.
 pid_t OtherUserOnThePort(int uid, int report[2], int proceed[2]) {
