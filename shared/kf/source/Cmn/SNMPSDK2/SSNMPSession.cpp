@@ -1,6 +1,7 @@
 #include "Cmn/SNMPSDK2/SSNMPSession.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 #include <sys/socket.h>
@@ -460,7 +461,9 @@ SSNMPRes::E SSNMPSession::sessionOpen(netsnmp_session& session, const NetSDK::SE
                         NetSDK::SNetRes::ToString(socketResult));
             result = SSNMPRes::IO_ERROR;
         } else {
-            if (::dup2(fresh, transport->sock) == -1) result = SSNMPRes::IO_ERROR;
+            // dup2 clears close-on-exec: the front end's children get no socket of ours.
+            if (::dup2(fresh, transport->sock) == -1 || ::fcntl(transport->sock, F_SETFD, FD_CLOEXEC) == -1)
+                result = SSNMPRes::IO_ERROR;
             ::close(fresh);
         }
     }
