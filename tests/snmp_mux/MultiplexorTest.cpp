@@ -263,6 +263,32 @@ TEST(Multiplexor, AnErrorOnOneHalfFailsTheHalvedRequestOnce) {
     }
 }
 
+// A half whose reply never comes: the halved request hears nothing, whichever way the PDU is
+// forgotten, and the pair does not keep itself alive (the sanitizer build checks for leaks).
+TEST(Multiplexor, AForgottenHalfLeavesTheHalvedRequestWithoutACall) {
+    for (const int way : {0, 1, 2}) {
+        SCOPED_TRACE(way);
+        SSNMPRequestMultiplexor mux;
+        Recorder a;
+        mux.addGetNextRequest(Oids(Seq("1", 4)), a);
+        std::vector<SSNMPPDU> pdus, halves, next;
+        mux.startRequests(pdus);
+        mux.processResponse(Reply(pdus[0].getRequestId(), {}, SNMP_ERR_TOOBIG, 0), halves);
+        ASSERT_EQ(halves.size(), 2u);
+        if (way == 0) {
+            mux.cancelRequest(halves[1].getRequestId());
+            mux.processResponse(Echo(halves[0], Named), next);
+            EXPECT_TRUE(mux.isFinished());
+        } else if (way == 1) {
+            mux.processResponse(Echo(halves[0], Named), next);
+            mux.startRequests(next);
+            EXPECT_TRUE(next.empty());
+        }  // way 2: the multiplexor goes with both halves outstanding
+        EXPECT_TRUE(a.data.empty());
+        EXPECT_TRUE(a.errors.empty());
+    }
+}
+
 // A walk over the multiplexor: one GETNEXT per row, rows to the table's end.
 TEST(Multiplexor, TableRequestsWalkRowByRowAndEndWithTheirOwner) {
     MiniMib mib;
