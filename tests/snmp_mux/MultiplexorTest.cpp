@@ -241,17 +241,24 @@ TEST(Multiplexor, TooBigForASingleOidIsTheOwnersError) {
     EXPECT_TRUE(mux.isFinished());
 }
 
+// One request of four OIDs, refused with tooBig: the PDUs of its two halves.
+void SplitFourOids(SSNMPRequestMultiplexor& mux, Recorder& owner, std::vector<SSNMPPDU>& halves) {
+    mux.addGetNextRequest(Oids(Seq("1", 4)), owner);
+    std::vector<SSNMPPDU> pdus;
+    mux.startRequests(pdus);
+    ASSERT_EQ(pdus.size(), 1u);
+    mux.processResponse(Reply(pdus[0].getRequestId(), {}, SNMP_ERR_TOOBIG, 0), halves);
+    ASSERT_EQ(halves.size(), 2u);
+}
+
 // One error on either half reaches the halved request once; the other half's data is dropped.
 TEST(Multiplexor, AnErrorOnOneHalfFailsTheHalvedRequestOnce) {
     for (const bool errorFirst : {false, true}) {
         SCOPED_TRACE(errorFirst);
         SSNMPRequestMultiplexor mux;
         Recorder a;
-        mux.addGetNextRequest(Oids(Seq("1", 4)), a);
-        std::vector<SSNMPPDU> pdus, halves, next;
-        mux.startRequests(pdus);
-        mux.processResponse(Reply(pdus[0].getRequestId(), {}, SNMP_ERR_TOOBIG, 0), halves);
-        ASSERT_EQ(halves.size(), 2u);
+        std::vector<SSNMPPDU> halves, next;
+        ASSERT_NO_FATAL_FAILURE(SplitFourOids(mux, a, halves));
         const SSNMPPDU failing = Reply(halves[1].getRequestId(), {}, SNMP_ERR_NOSUCHNAME, 1);
         const SSNMPPDU good = Echo(halves[0], Named);
         mux.processResponse(errorFirst ? failing : good, next);
@@ -270,11 +277,8 @@ TEST(Multiplexor, AForgottenHalfLeavesTheHalvedRequestWithoutACall) {
         SCOPED_TRACE(way);
         SSNMPRequestMultiplexor mux;
         Recorder a;
-        mux.addGetNextRequest(Oids(Seq("1", 4)), a);
-        std::vector<SSNMPPDU> pdus, halves, next;
-        mux.startRequests(pdus);
-        mux.processResponse(Reply(pdus[0].getRequestId(), {}, SNMP_ERR_TOOBIG, 0), halves);
-        ASSERT_EQ(halves.size(), 2u);
+        std::vector<SSNMPPDU> halves, next;
+        ASSERT_NO_FATAL_FAILURE(SplitFourOids(mux, a, halves));
         if (way == 0) {
             mux.cancelRequest(halves[1].getRequestId());
             mux.processResponse(Echo(halves[0], Named), next);
