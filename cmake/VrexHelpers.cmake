@@ -31,7 +31,8 @@ endfunction()
 # A GoogleTest binary registered with CTest, one CTest entry per test case.
 # Labels: "threads" (also run under ThreadSanitizer), "netns" (needs network namespaces),
 # "umockdev" (runs under umockdev-wrapper), "frontend" (needs a real SANE front end), "slow",
-# "noasan" (left out of the sanitizer build), "nocross" (needs what qemu-user cannot give).
+# "noasan" (left out of the sanitizer build), "nocross" (needs what qemu-user cannot give); "slow"
+# tests run in the release build only.
 function(vrex_gtest name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT A_TIMEOUT)

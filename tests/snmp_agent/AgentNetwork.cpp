@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -90,6 +91,28 @@ void Stop(pid_t& pid, int signal) {
     pid = -1;
 }
 
+// The addresses of subnet `net`, the agent at host number `host`.
+AgentLink Addresses(int net, int host, const std::string& clientInterface) {
+    AgentLink link;
+    const std::string n = std::to_string(net);
+    const std::string h = std::to_string(host);
+    link.clientInterface = clientInterface;
+    link.clientIPv4 = "10.77." + n + ".1";
+    link.agentIPv4 = "10.77." + n + "." + h;
+    link.agentIPv4Broadcast = "10.77." + n + ".255";
+    link.clientIPv6 = "fd77::" + n + ":1";
+    link.agentIPv6 = "fd77::" + n + ":" + h;
+    link.clientLinkLocal = "fe80::77:" + n + ":1";
+    link.agentLinkLocal = "fe80::77:" + n + ":" + h;
+    return link;
+}
+
+std::string ClientAddresses(const AgentLink& link) {
+    return "ip addr add " + link.clientIPv4 + "/24 broadcast + dev " + link.clientInterface +
+           " && ip -6 addr add " + link.clientIPv6 + "/112 dev " + link.clientInterface +
+           " nodad && ip -6 addr add " + link.clientLinkLocal + "/64 dev " + link.clientInterface + " nodad";
+}
+
 std::string NetnsPath(pid_t pid) {
     return "/proc/" + std::to_string(pid) + "/ns/net";
 }
@@ -137,12 +160,20 @@ AgentNetwork::~AgentNetwork() {
     }
 }
 
-std::string AgentNetwork::create(int agents) {
+std::string AgentNetwork::create(int agents, Topology topology) {
     if (unshare(CLONE_NEWNET) != 0) return std::string("unshare(CLONE_NEWNET): ") + std::strerror(errno);
     if (Shell("ip link set lo up") != 0) return "ip link set lo up failed (is iproute2 installed?)";
     Shell(
         "echo 0 > /proc/sys/net/ipv6/conf/all/accept_dad; echo 0 > "
         "/proc/sys/net/ipv6/conf/default/accept_dad");
+    m_bridged = topology == Topology::Bridge;
+    if (m_bridged) {
+        if (Shell("ip link add br0 type bridge && ip link set br0 addrgenmode none && ip link set br0 up") !=
+            0)
+            return "the bridge could not be made";
+        AgentLink client = Addresses(0, 1, "br0");
+        if (Shell(ClientAddresses(client)) != 0) return "the bridge's addresses failed";
+    }
     for (int i = 0; i < agents; ++i) {
         int ready[2];
         if (pipe(ready) != 0) return "pipe failed";
@@ -166,52 +197,58 @@ std::string AgentNetwork::create(int agents) {
         if (!why.empty()) return why;
     }
     if (agents > 0) {
-        if (Shell("ip route add default via " + m_links[0].agentIPv4 + " dev vc0") != 0)
+        const AgentLink& first = m_links[0];
+        if (Shell("ip route add default via " + first.agentIPv4 + " dev " + first.clientInterface) != 0)
             return "no IPv4 default route";
-        if (Shell("ip -6 route add default via " + m_links[0].agentIPv6 + " dev vc0") != 0)
+        if (Shell("ip -6 route add default via " + first.agentIPv6 + " dev " + first.clientInterface) != 0)
             return "no IPv6 default route";
     }
     return "";
 }
 
 std::string AgentNetwork::linkUp(int i) {
-    AgentLink link;
     const std::string n = std::to_string(i);
-    link.clientInterface = "vc" + n;
-    link.agentInterface = "va" + n;
-    link.clientIPv4 = "10.77." + n + ".1";
-    link.agentIPv4 = "10.77." + n + ".2";
-    link.agentIPv4Broadcast = "10.77." + n + ".255";
-    link.clientIPv6 = "fd77::" + n + ":1";
-    link.agentIPv6 = "fd77::" + n + ":2";
-    link.clientLinkLocal = "fe80::77:" + n + ":1";
-    link.agentLinkLocal = "fe80::77:" + n + ":2";
+    // Links: one subnet per agent, the client .1 and the agent .2. Bridge: one subnet, the client .1
+    // and agent i at .(i + 2).
+    const AgentLink link = m_bridged ? Addresses(0, i + 2, "br0") : Addresses(i, 2, "vc" + n);
+    AgentLink full = link;
+    full.agentInterface = "va" + n;
+    const std::string veth = "vc" + n;
     const std::string pid = std::to_string(m_agents[i].holder);
     // Both ends come up first: IPv6 addresses added before the carrier is there may never answer
     // neighbour solicitations.
-    const std::string client = "ip link add " + link.clientInterface + " type veth peer name " +
-                               link.agentInterface + " netns " + pid + " && ip link set " +
-                               link.clientInterface + " addrgenmode none && ip link set " +
-                               link.clientInterface + " up";
+    std::string client = "ip link add " + veth + " type veth peer name " + full.agentInterface + " netns " +
+                         pid + " && ip link set " + veth + " addrgenmode none";
+    if (m_bridged) client += " && ip link set " + veth + " master br0";
+    client += " && ip link set " + veth + " up";
     if (Shell(client) != 0) return "client side of link " + n + " failed";
-    m_links.push_back(link);
+    m_links.push_back(full);
     const std::string agentUp =
         "ip link set lo up && echo 0 > /proc/sys/net/ipv6/conf/all/accept_dad && ip link set " +
-        link.agentInterface + " addrgenmode none && ip link set " + link.agentInterface + " up";
+        full.agentInterface + " addrgenmode none && ip link set " + full.agentInterface + " up";
     if (runInAgent(i, agentUp) != 0) return "agent side of link " + n + " failed";
-    if (!WaitUntil(3000, InterfaceUp, link.clientInterface)) return "link " + n + " did not come up";
-    const std::string clientAddresses = "ip addr add " + link.clientIPv4 + "/24 broadcast + dev " +
-                                        link.clientInterface + " && ip -6 addr add " + link.clientIPv6 +
-                                        "/112 dev " + link.clientInterface + " nodad && ip -6 addr add " +
-                                        link.clientLinkLocal + "/64 dev " + link.clientInterface + " nodad";
-    if (Shell(clientAddresses) != 0) return "client addresses of link " + n + " failed";
-    const std::string agentAddresses = "ip addr add " + link.agentIPv4 + "/24 broadcast + dev " +
-                                       link.agentInterface + " && ip -6 addr add " + link.agentIPv6 +
-                                       "/112 dev " + link.agentInterface + " nodad && ip -6 addr add " +
-                                       link.agentLinkLocal + "/64 dev " + link.agentInterface + " nodad";
+    if (!WaitUntil(3000, InterfaceUp, veth)) return "link " + n + " did not come up";
+    if (!m_bridged && Shell(ClientAddresses(full)) != 0) return "client addresses of link " + n + " failed";
+    const std::string agentAddresses = "ip addr add " + full.agentIPv4 + "/24 broadcast + dev " +
+                                       full.agentInterface + " && ip -6 addr add " + full.agentIPv6 +
+                                       "/112 dev " + full.agentInterface + " nodad && ip -6 addr add " +
+                                       full.agentLinkLocal + "/64 dev " + full.agentInterface + " nodad";
     if (runInAgent(i, agentAddresses) != 0) return "agent addresses of link " + n + " failed";
-    m_links.back().clientInterfaceIndex = if_nametoindex(link.clientInterface.c_str());
+    m_links.back().clientInterfaceIndex = if_nametoindex(full.clientInterface.c_str());
     return "";
+}
+
+bool AgentNetwork::inAgentNamespace(int agent, const std::function<void()>& fn) const {
+    const int client = open("/proc/thread-self/ns/net", O_RDONLY);
+    const int target = open(NetnsPath(m_agents[agent].holder).c_str(), O_RDONLY);
+    const bool entered = client >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
+    if (entered) {
+        fn();
+        if (setns(client, CLONE_NEWNET) != 0) std::abort();  // the test would go on in the wrong place
+    }
+    if (client >= 0) close(client);
+    if (target >= 0) close(target);
+    return entered;
 }
 
 int AgentNetwork::runInAgent(int agent, const std::string& command) const {

@@ -1,18 +1,23 @@
 // Network namespaces with real snmpd agents for the SNMP and discovery tests. The test process
-// itself moves into a new network namespace, the client's, which is joined to each agent namespace
-// by a veth pair; nothing touches the machine's own interfaces. Each link has IPv4, IPv6 (no duplicate
-// address detection) and link-local addresses, and the client has default routes through link 0.
+// itself moves into a new network namespace, the client's, which is joined to the agent namespaces
+// by veth pairs: one link and subnet per agent, or all agents on one bridge and subnet (for
+// broadcasts that several agents answer). Nothing touches the machine's own interfaces. Each side has
+// IPv4, IPv6 (no duplicate address detection) and link-local addresses, and the client has default
+// routes through the first agent.
 #pragma once
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace SnmpTest {
 
+// Agent N's addresses as the client sees them. Links: subnet N, the agent at host 2. Bridge: subnet 0
+// on "br0", the agent at host N + 2.
 struct AgentLink {
-    std::string clientInterface;  // "vc<N>"
+    std::string clientInterface;  // "vc<N>", or "br0"
     std::string agentInterface;   // "va<N>"
     unsigned int clientInterfaceIndex = 0;
     std::string clientIPv4, agentIPv4;            // 10.77.N.1, 10.77.N.2 (/24)
@@ -37,6 +42,9 @@ struct AgentCredentials {
     static const char* const kEngineIdText;
 };
 
+// snmpd 5.9.3 cannot answer a broadcast (it replies from the broadcast address and the send fails):
+// broadcast tests run ScriptedResponders on 0.0.0.0 in the agents' namespaces instead.
+//
 // Communities for v1 and v2c (full and narrow views), the v3 users, the engine id, and fixed objects
 // the discovery code reads: system group, Host Resources device and printer status, Printer MIB
 // serial number. Interfaces and their MAC addresses are snmpd's own. `sysName` names the agent.
@@ -49,9 +57,11 @@ public:
     AgentNetwork(const AgentNetwork&) = delete;
     AgentNetwork& operator=(const AgentNetwork&) = delete;
 
+    enum class Topology { Links, Bridge };
+
     // Moves this process into a new network namespace and makes `agents` agent namespaces joined to
     // it. Empty on success, else the reason (such as missing privileges).
-    std::string create(int agents);
+    std::string create(int agents, Topology topology = Topology::Links);
     const AgentLink& link(int agent) const { return m_links[agent]; }
     int agentCount() const { return static_cast<int>(m_links.size()); }
 
@@ -61,6 +71,9 @@ public:
     void stopSnmpd(int agent);
     // What snmpd has logged so far (one line per request it took).
     std::string snmpdLog(int agent) const;
+    // Runs fn with the calling thread in the agent's namespace, then back in the client's: sockets
+    // made by fn (such as a ScriptedResponder's) stay in the agent's. False when it cannot switch.
+    bool inAgentNamespace(int agent, const std::function<void()>& fn) const;
     // A shell command inside the agent's namespace; its exit status.
     int runInAgent(int agent, const std::string& command) const;
 
@@ -74,6 +87,7 @@ private:
 
     std::vector<AgentLink> m_links;
     std::vector<Agent> m_agents;
+    bool m_bridged = false;
 };
 
 // A shell command; its exit status.

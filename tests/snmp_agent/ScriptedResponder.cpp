@@ -137,17 +137,23 @@ int OpenBound(const std::string& address, int& port) {
         family = AF_INET;
         sockaddr_in* v4 = reinterpret_cast<sockaddr_in*>(&storage);
         v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<uint16_t>(port));
         if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) != 1) return -1;
         length = sizeof *v4;
     } else {
         family = AF_INET6;
         sockaddr_in6* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
         v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<uint16_t>(port));
         if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) != 1) return -1;
         length = sizeof *v6;
     }
     const int fd = socket(family, SOCK_DGRAM, 0);
     if (fd < 0) return -1;
+    // Room for a burst of requests from thousands of sessions; beyond the system's limit when root.
+    const int room = 8 << 20;
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
     if (bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0) {
         close(fd);
         return -1;
@@ -160,10 +166,10 @@ int OpenBound(const std::string& address, int& port) {
 
 }  // namespace
 
-ScriptedResponder::ScriptedResponder(const std::string& address, const std::string& otherAddress)
+ScriptedResponder::ScriptedResponder(const std::string& address, const std::string& otherAddress, int port)
     : m_fd(-1),
       m_otherFd(-1),
-      m_port(0),
+      m_port(port),
       m_reply(Reply::Normal),
       m_delayMs(0),
       m_maxBindings(0),
@@ -171,8 +177,8 @@ ScriptedResponder::ScriptedResponder(const std::string& address, const std::stri
       m_stop(false) {
     m_fd = OpenBound(address, m_port);
     if (!otherAddress.empty()) {
-        int unused = 0;
-        m_otherFd = OpenBound(otherAddress, unused);
+        int any = 0;
+        m_otherFd = OpenBound(otherAddress, any);
     }
     if (m_fd >= 0) m_thread = std::thread([this] { loop(); });
 }

@@ -31,9 +31,11 @@ enum class Reply {
 
 class ScriptedResponder {
 public:
-    // Listens on address (numeric IPv4 or IPv6), port 0 letting the system choose. otherAddress, when
-    // given, is where FromOtherAddress replies come from (same family).
-    explicit ScriptedResponder(const std::string& address, const std::string& otherAddress = "");
+    // Listens on address (numeric IPv4 or IPv6) and port, 0 letting the system choose. otherAddress,
+    // when given, is where FromOtherAddress replies come from (same family). Replies leave from the
+    // address the system chooses, so a responder on the wildcard answers broadcasts.
+    explicit ScriptedResponder(const std::string& address, const std::string& otherAddress = "",
+                               int port = 0);
     ~ScriptedResponder();
     ScriptedResponder(const ScriptedResponder&) = delete;
     ScriptedResponder& operator=(const ScriptedResponder&) = delete;

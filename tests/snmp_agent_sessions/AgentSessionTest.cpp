@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "Cmn/SNMPSDK2/SSNMPReactor.h"
 #include "logger/LogFileFixture.h"
 #include "snmp_agent/AgentNetwork.h"
+#include "snmp_agent/ScriptedResponder.h"
 #include "snmp_session/SessionTestSupport.h"
 
 using namespace SnmpTest;
@@ -283,6 +285,39 @@ TEST_F(AgentSessions, SessionsBindTheChosenLocalAddress) {
     EXPECT_FALSE(logged("port 22161 is in use"));
 }
 
+// Two sockets on one endpoint would split its replies between them: the second session of the same
+// fixed endpoint sends from another port, and both are answered.
+TEST_F(AgentSessions, OneFixedEndpointServesOneSession) {
+    const NetSDK::SEndpoint fixed = Endpoint(link().clientIPv4.c_str(), SSNMPSession::kDiscoveryLocalPort);
+    SSNMPSession first, second;
+    ASSERT_EQ(OpenVersion(first, 2, Endpoint(link().agentIPv4.c_str(), 0), fixed), SSNMPRes::SUCCESS);
+    ASSERT_EQ(OpenVersion(second, 2, Endpoint(link().agentIPv4.c_str(), 0), fixed), SSNMPRes::SUCCESS);
+    EXPECT_EQ(first.getLocalEndpoint(), fixed);
+    EXPECT_EQ(second.getLocalEndpoint().address(), fixed.address());
+    EXPECT_NE(second.getLocalEndpoint().port(), SSNMPSession::kDiscoveryLocalPort);
+    EXPECT_TRUE(logged("local port 22161 is in use"));
+    SSNMPReactor reactor;
+    reactor.addSession(first);
+    reactor.addSession(second);
+    std::vector<RecordingCallback> callbacks(20);
+    for (size_t i = 0; i < callbacks.size(); ++i)
+        ASSERT_EQ((i % 2 ? second : first).sendAsync(Request(SSNMPPDU::TypeGet, {kSysName}), callbacks[i]),
+                  SSNMPRes::SUCCESS);
+    for (int i = 0; i < 50 && reactor.run(200) != 0; ++i) {
+    }
+    for (const RecordingCallback& callback : callbacks) {
+        ASSERT_EQ(callback.calls.size(), 1u);
+        EXPECT_EQ(callback.calls[0].result, SSNMPRes::SUCCESS);
+    }
+    reactor.removeSession(first);
+    reactor.removeSession(second);
+    // Closed, the endpoint is free for the next session.
+    first.close();
+    SSNMPSession third;
+    ASSERT_EQ(OpenVersion(third, 2, Endpoint(link().agentIPv4.c_str(), 0), fixed), SSNMPRes::SUCCESS);
+    EXPECT_EQ(third.getLocalEndpoint(), fixed);
+}
+
 // Binds port 22161 as user `uid` in a child; reports through the pipe whether the bind worked and,
 // later, whether anything arrived.
 pid_t OtherUserOnThePort(int uid, int report[2], int proceed[2]) {
@@ -394,6 +429,63 @@ TEST_F(AgentSessions, SyncRequestsAndAReactorInTwoThreads) {
     EXPECT_EQ(answered, 40);
     EXPECT_EQ(syncAnswers, 20);
     for (auto& session : sessions) reactor.removeSession(*session);
+}
+
+}  // namespace
+
+namespace {
+
+// Responders that share one subnet answer one broadcast request; the callback that keeps the request
+// open hears each of them, then one time-out without a PDU.
+TEST(AgentBroadcast, EveryResponderOnTheBridgeAnswersOneRequest) {
+    AgentNetwork network;
+    const std::string why = network.create(3, AgentNetwork::Topology::Bridge);
+    if (why.rfind("unshare", 0) == 0) GTEST_SKIP() << why;
+    ASSERT_EQ(why, "");
+    std::vector<std::unique_ptr<ScriptedResponder>> responders;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(network.inAgentNamespace(
+            i, [&] { responders.emplace_back(new ScriptedResponder("0.0.0.0", "", 161)); }));
+        ASSERT_TRUE(responders.back()->ok());
+    }
+    // Agents on the bridge are reached one by one as well.
+    SSNMPSession unicast;
+    ASSERT_EQ(unicast.open(V2c(AgentCredentials::kCommunity), Endpoint(network.link(2).agentIPv4.c_str(), 0),
+                           NetSDK::SEndpoint(), false),
+              SSNMPRes::SUCCESS);
+    SSNMPPDU response;
+    ASSERT_EQ(unicast.sendSync(Request(SSNMPPDU::TypeGet, {kSysName}), response), SSNMPRes::SUCCESS);
+    EXPECT_EQ(Text(response.getValue(Oid(kSysName))), "scripted");
+    EXPECT_EQ(responders[2]->received(), 1);
+
+    SSNMPSession broadcast;
+    ASSERT_EQ(
+        broadcast.open(V2c(AgentCredentials::kCommunity, 400, 0),
+                       Endpoint(network.link(0).agentIPv4Broadcast.c_str(), 0),
+                       Endpoint(network.link(0).clientIPv4.c_str(), SSNMPSession::kDiscoveryLocalPort), true),
+        SSNMPRes::SUCCESS);
+    SSNMPReactor reactor;
+    reactor.addSession(broadcast);
+    RecordingCallback callback;
+    callback.keepOpen = true;
+    const SSNMPPDU request = Request(SSNMPPDU::TypeGet, {kSysName});
+    ASSERT_EQ(broadcast.sendAsync(request, callback), SSNMPRes::SUCCESS);
+    for (int i = 0; i < 50 && reactor.run(200) != 0; ++i) {
+    }
+    ASSERT_EQ(callback.calls.size(), 4u);
+    std::vector<std::string> senders;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(callback.calls[i].result, SSNMPRes::SUCCESS);
+        EXPECT_EQ(callback.calls[i].requestId, request.getRequestId());
+        senders.push_back(callback.calls[i].sender.toString().c_str());
+    }
+    std::sort(senders.begin(), senders.end());
+    EXPECT_EQ(senders, (std::vector<std::string>{network.link(0).agentIPv4 + ":161",
+                                                 network.link(1).agentIPv4 + ":161",
+                                                 network.link(2).agentIPv4 + ":161"}));
+    EXPECT_EQ(callback.calls[3].result, SSNMPRes::TIMEOUT);
+    EXPECT_FALSE(callback.calls[3].hadPdu);
+    reactor.removeSession(broadcast);
 }
 
 }  // namespace

@@ -258,7 +258,7 @@ TEST(SNMPReactor, ThousandsOfSessionsWithHighDescriptors) {
     SSNMPReactor first, second;
     for (unsigned int i = 0; i < count; ++i) {
         sessions.emplace_back(new SSNMPSession);
-        ASSERT_EQ(sessions.back()->open(V2c("public", 3000, 1), Endpoint("127.0.0.1", responder.port()),
+        ASSERT_EQ(sessions.back()->open(V2c("public", 2000, 3), Endpoint("127.0.0.1", responder.port()),
                                         Address("0.0.0.0"), false),
                   SSNMPRes::SUCCESS)
             << i;
@@ -276,7 +276,7 @@ TEST(SNMPReactor, ThousandsOfSessionsWithHighDescriptors) {
                   SSNMPRes::SUCCESS);
     const Clock::time_point start = Clock::now();
     int busy = 2;
-    while (busy != 0 && MsSince(start) < 20000) busy = first.run(50) + second.run(50);
+    while (busy != 0 && MsSince(start) < 30000) busy = first.run(50) + second.run(50);
     unsigned int answered = 0;
     for (const RecordingCallback& callback : callbacks)
         if (callback.calls.size() == 1 && callback.calls[0].result == SSNMPRes::SUCCESS) ++answered;

@@ -53,9 +53,12 @@ public:
         unsigned int requestId;
         bool hadPdu;
         std::vector<std::pair<SSNMPOid, SSNMPValue>> bindings;
+        NetSDK::SEndpoint sender;  // 0.0.0.0 port 0 when unknown
     };
     bool operator()(SSNMPRes::E result, SSNMPSession&, unsigned int requestId, const SSNMPPDU& pdu) override {
-        calls.push_back({result, requestId, pdu.valid(), pdu.getVarBindList().toVector()});
+        Call call{result, requestId, pdu.valid(), pdu.getVarBindList().toVector(), NetSDK::SEndpoint()};
+        pdu.getRemoteEndpoint(call.sender);
+        calls.push_back(call);
         return !keepOpen;
     }
     std::vector<Call> calls;

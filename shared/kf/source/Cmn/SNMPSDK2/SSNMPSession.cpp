@@ -1,6 +1,7 @@
 #include "Cmn/SNMPSDK2/SSNMPSession.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 #include <sys/socket.h>
@@ -128,7 +129,7 @@ public:
 
 }  // namespace
 
-SSNMPSession::SSNMPSession() : m_handle(nullptr), m_broadcast(false) {}
+SSNMPSession::SSNMPSession() : m_handle(nullptr), m_broadcast(false), m_claimedLocal(false) {}
 
 SSNMPSession::~SSNMPSession() {
     close();
@@ -139,7 +140,9 @@ void SSNMPSession::close() {
     {
         Inner::SNetSNMPLock lock;
         CloseLibrarySession(m_handle, true);
+        if (m_claimedLocal) Inner::ReleaseLocalEndpoint(m_local);
     }
+    m_claimedLocal = false;
     m_handle = nullptr;
     m_remote = NetSDK::SEndpoint();
     m_broadcast = false;
@@ -418,16 +421,26 @@ SSNMPRes::E SSNMPSession::sessionOpen(netsnmp_session& session, const NetSDK::SE
     // sessions, and sessions from a fixed local port, get a socket of their own bound as asked, under
     // the library's descriptor number so that the transport's close stays right whatever happens here.
     const bool ownSocket = local.af() == AF_INET6 || local.port() != 0;
+    bool claimed = false;
     if (result == SSNMPRes::SUCCESS && ownSocket) {
         const bool broadcastFlag = Inner::GetBroadcastFlag(transport->sock);
         Inner::SocketStep step = Inner::SocketStep::None;
         NetSDK::SNetRes::E socketResult = NetSDK::SNetRes::SUCCESS;
         int systemError = 0;
-        int fresh = Inner::OpenBoundSocket(local, broadcastFlag, step, socketResult, systemError);
+        claimed = local.port() != 0 && Inner::ClaimLocalEndpoint(local);
+        int fresh = -1;
+        if (local.port() == 0 || claimed) {
+            fresh = Inner::OpenBoundSocket(local, broadcastFlag, step, socketResult, systemError);
+        } else {
+            step = Inner::SocketStep::Bind;
+            systemError = EADDRINUSE;  // another session of ours holds it
+        }
         if (fresh == -1 && local.port() != 0 && step == Inner::SocketStep::Bind &&
             systemError == EADDRINUSE) {
-            // Another process holds the port: devices answer any source port, so take one the system
-            // chooses rather than see no device at all.
+            // Another session or process holds the port: devices answer any source port, so take one
+            // the system chooses rather than see no device at all.
+            if (claimed) Inner::ReleaseLocalEndpoint(local);
+            claimed = false;
             KF_SNMP_LOG(
                 3, "SessionOpen",
                 "[WARNING] SessionOpen: local port %d is in use, sending from a port the system chooses",
@@ -448,15 +461,20 @@ SSNMPRes::E SSNMPSession::sessionOpen(netsnmp_session& session, const NetSDK::SE
                         NetSDK::SNetRes::ToString(socketResult));
             result = SSNMPRes::IO_ERROR;
         } else {
-            if (::dup2(fresh, transport->sock) == -1) result = SSNMPRes::IO_ERROR;
+            // dup2 clears close-on-exec: the front end's children get no socket of ours.
+            if (::dup2(fresh, transport->sock) == -1 || ::fcntl(transport->sock, F_SETFD, FD_CLOEXEC) == -1)
+                result = SSNMPRes::IO_ERROR;
             ::close(fresh);
         }
     }
 
     if (result != SSNMPRes::SUCCESS) {
+        if (claimed) Inner::ReleaseLocalEndpoint(local);
         CloseLibrarySession(handle, false);
         return result;
     }
+    m_claimedLocal = claimed;
+    m_local = local;
     Inner::RetainUSMUser(USMUserOf(handle));
     m_handle = handle;
     m_remote = remote;

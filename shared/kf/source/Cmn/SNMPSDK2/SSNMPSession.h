@@ -85,6 +85,9 @@ private:
     void* m_handle;
     NetSDK::SEndpoint m_remote;
     bool m_broadcast;
+    // The fixed local endpoint this session holds, if any.
+    bool m_claimedLocal;
+    NetSDK::SEndpoint m_local;
 };
 
 }  // namespace SNMPSDK2

@@ -89,36 +89,6 @@ TKFString<char> SSNMPVarBindList::const_iterator::toDisplayString() const {
 
 // ---- iterator ------------------------------------------------------------------------------------
 
-SSNMPVarBindList::iterator& SSNMPVarBindList::iterator::operator=(const iterator& other) {
-    m_position = other.m_position;
-    m_cached = false;
-    return *this;
-}
-
-const SSNMPVarBindList::Binding& SSNMPVarBindList::iterator::operator*() const {
-    if (!m_cached) {
-        Convert(m_position, m_pair);
-        m_cached = true;
-    }
-    return m_pair;
-}
-
-SSNMPVarBindList::iterator& SSNMPVarBindList::iterator::operator++() {
-    if (m_position != nullptr) m_position = m_position->next_variable;
-    m_cached = false;
-    return *this;
-}
-
-SSNMPVarBindList::iterator SSNMPVarBindList::iterator::operator++(int) {
-    iterator old(*this);
-    ++*this;
-    return old;
-}
-
-TKFString<char> SSNMPVarBindList::iterator::toDisplayString() const {
-    return PrintValue(m_position);
-}
-
 void SSNMPVarBindList::iterator::setOid(const SSNMPOid& id) {
     m_cached = false;
     SetOid(m_position, id);

@@ -19,7 +19,6 @@ class SSNMPVarBindList {
 public:
     typedef std::pair<SSNMPOid, SSNMPValue> Binding;
 
-    class iterator;
     // Dereferencing converts the binding at the position once; values of strings borrow the library's
     // bytes and live only as long as the chain does.
     class const_iterator {
@@ -31,7 +30,7 @@ public:
         typedef const Binding& reference;
 
         explicit const_iterator(variable_list* position = nullptr) : m_position(position), m_cached(false) {}
-        const_iterator(const iterator& other) : m_position(other.m_position), m_cached(false) {}
+        // Copies take the position only.
         const_iterator(const const_iterator& other) : m_position(other.m_position), m_cached(false) {}
         const_iterator& operator=(const const_iterator& other);
 
@@ -39,54 +38,42 @@ public:
         const Binding* operator->() const { return &**this; }
         const_iterator& operator++();
         const_iterator operator++(int);
+        // Iterators of both kinds compare by position.
         bool operator==(const const_iterator& other) const { return m_position == other.m_position; }
         bool operator!=(const const_iterator& other) const { return m_position != other.m_position; }
-        bool operator==(const iterator& other) const { return m_position == other.m_position; }
-        bool operator!=(const iterator& other) const { return m_position != other.m_position; }
         // The library's own printing of the value; empty text at the end.
         TKFString<char> toDisplayString() const;
         variable_list* position() const { return m_position; }
 
-    private:
-        friend class iterator;
+    protected:
         variable_list* m_position;
         mutable Binding m_pair;
         mutable bool m_cached;
     };
 
-    class iterator {
+    // A const_iterator that may also rewrite the binding it stands on.
+    class iterator : public const_iterator {
     public:
-        typedef std::forward_iterator_tag iterator_category;
-        typedef Binding value_type;
-        typedef std::ptrdiff_t difference_type;
-        typedef const Binding* pointer;
-        typedef const Binding& reference;
+        explicit iterator(variable_list* position = nullptr) : const_iterator(position) {}
+        iterator(const iterator& other) : const_iterator(other) {}
+        iterator& operator=(const iterator& other) {
+            const_iterator::operator=(other);
+            return *this;
+        }
+        iterator& operator++() {
+            const_iterator::operator++();
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator old(*this);
+            ++*this;
+            return old;
+        }
 
-        explicit iterator(variable_list* position = nullptr) : m_position(position), m_cached(false) {}
-        iterator(const iterator& other) : m_position(other.m_position), m_cached(false) {}
-        iterator& operator=(const iterator& other);
-
-        const Binding& operator*() const;
-        const Binding* operator->() const { return &**this; }
-        iterator& operator++();
-        iterator operator++(int);
-        bool operator==(const iterator& other) const { return m_position == other.m_position; }
-        bool operator!=(const iterator& other) const { return m_position != other.m_position; }
-        bool operator==(const const_iterator& other) const { return m_position == other.m_position; }
-        bool operator!=(const const_iterator& other) const { return m_position != other.m_position; }
-        TKFString<char> toDisplayString() const;
-        variable_list* position() const { return m_position; }
-
-        // Rewrite the binding in place; nothing at the end.
+        // Nothing at the end.
         void setOid(const SSNMPOid& oid);
         void setValue(const SSNMPValue& value);
         void set(const Binding& binding);
-
-    private:
-        friend class const_iterator;
-        variable_list* m_position;
-        mutable Binding m_pair;
-        mutable bool m_cached;
     };
 
     SSNMPVarBindList();

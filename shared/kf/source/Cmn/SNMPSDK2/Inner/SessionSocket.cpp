@@ -3,6 +3,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <set>
+
 #include "Cmn/NetSDK/SDatagramSocket.h"
 #include "Cmn/NetSDK/SSocket.h"
 
@@ -45,6 +47,23 @@ int OpenBoundSocket(const NetSDK::SEndpoint& local, bool broadcast, SocketStep& 
     failedStep = SocketStep::None;
     systemError = 0;
     return socket.detach();
+}
+
+namespace {
+
+std::set<NetSDK::SEndpoint>& ClaimedEndpoints() {
+    static std::set<NetSDK::SEndpoint> claimed;
+    return claimed;
+}
+
+}  // namespace
+
+bool ClaimLocalEndpoint(const NetSDK::SEndpoint& local) {
+    return ClaimedEndpoints().insert(local).second;
+}
+
+void ReleaseLocalEndpoint(const NetSDK::SEndpoint& local) {
+    ClaimedEndpoints().erase(local);
 }
 
 bool GetBroadcastFlag(int descriptor) {

@@ -18,6 +18,12 @@ enum class SocketStep { None, Open, Bind, Broadcast };
 int OpenBoundSocket(const NetSDK::SEndpoint& local, bool broadcast, SocketStep& failedStep,
                     NetSDK::SNetRes::E& result, int& systemError);
 
+// The fixed local endpoints that open sessions of this process hold, with the Net-SNMP lock held.
+// Sockets sharing one endpoint through SO_REUSEPORT would split its replies between them, so a
+// second session of the same endpoint is refused the claim (false) and sends from another port.
+bool ClaimLocalEndpoint(const NetSDK::SEndpoint& local);
+void ReleaseLocalEndpoint(const NetSDK::SEndpoint& local);
+
 // Whether the socket may send broadcasts; false when it cannot be read.
 bool GetBroadcastFlag(int descriptor);
 
