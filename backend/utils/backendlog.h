@@ -3,9 +3,9 @@
 
 #include "Cmn/Base/SLogger.h"
 
-#define BACKEND_LOG(logger, level, function, ...)                                       \
-    do {                                                                                \
-        const ::KestrinFramework::Logger::SLogger& backendLogger_ = (logger);           \
-        if (backendLogger_.isEnabledFor(level))                                         \
+#define BACKEND_LOG(logger, level, function, ...)                                          \
+    do {                                                                                   \
+        const ::KestrinFramework::Logger::SLogger& backendLogger_ = (logger);              \
+        if (backendLogger_.isEnabledFor(level))                                            \
             backendLogger_.formattedLog(level, __FILE__, function, __LINE__, __VA_ARGS__); \
     } while (0)
