@@ -11,18 +11,17 @@
 #include "backend/option/optioncount.h"
 #include "backend/option/optiondocsource.h"
 #include "backend/option/optiongroup.h"
-#include "backend/option/optionimagecomposition.h"
+#include "backend/option/optioncomposition.h"
 #include "backend/option/optionpageformat.h"
 #include "backend/option/optionpreview.h"
 #include "backend/option/optionresolution.h"
 #include "backend/option/optionside.h"
-#include "backend/option/optionslistdump.h"
 #include "backend/streamimageprocitem.h"
 #include "backend/trimmer.h"
 #include "backend/turner.h"
 #include "backend/utils/backendlog.h"
-#include "backend/utils/configparser.h"
-#include "backend/utils/pageformats.h"
+#include "backend/utils/maincp.h"
+#include "backend/utils/pagesizecp.h"
 
 using KestrinFramework::TKFString;
 using KestrinFramework::KSRPSDK::KSRPDocOrientation;
@@ -41,8 +40,6 @@ const SLogger& Log() {
     return logger;
 }
 
-const size_t kStatusTextSize = 256;
-
 }  // namespace
 
 Driver::Driver(const char* saneName)
@@ -55,7 +52,7 @@ Driver::Driver(const char* saneName)
       m_turner(nullptr),
       m_trimmer(nullptr),
       m_requested(),
-      m_pageFormats(new std::vector<TRDCommon::TPageFormat>()),
+      m_pageFormats(new std::vector<TPageFormat>()),
       m_storedFlags(0),
       m_jobOpen(false),
       m_jobFrame(),
@@ -98,6 +95,10 @@ SANE_Status Driver::open() {
     return SANE_STATUS_GOOD;
 }
 
+void Driver::setNetworkPort(uint16_t port) {
+    m_device->setNetworkPort(port);
+}
+
 void Driver::close() {
     m_device->close();
 }
@@ -108,13 +109,14 @@ void Driver::init_options() {
     unsigned configuredResolutions = 0;
     unsigned configuredCompositions = 0;
     std::set<TKFString<char>> configuredFormats;
-    ConfigParser config;
-    const char* model = m_device->modelName();
-    if (config.load_options(model)) {
+    ConfigParser::hwoption_set_t configured;
+    std::memset(&configured, 0, sizeof configured);
+    const char* model = m_device->deviceInfo().model.c_str();
+    if (ConfigParser::load_options(model, &configured) && configured.found == 1) {
         BACKEND_LOG(Log(), 1, "init_options", "[init_options] model <%s> find in config file", model);
-        configuredResolutions = config.getResolutions();
-        configuredCompositions = config.getComposition();
-        configuredFormats = config.getPageFormatsSet();
+        configuredResolutions = ConfigParser::getResolutions(configured.resolution);
+        configuredCompositions = ConfigParser::getComposition(configured.colorcompose);
+        ConfigParser::getPageFormatsSet(configured.pageformat, configuredFormats);
     }
 
     const unsigned capabilityResolutions = m_caps.resolutions | m_caps.flatbedColorResolutions |
@@ -164,10 +166,8 @@ void Driver::init_options() {
 
 void Driver::build_page_format_list() {
     m_pageFormats->clear();
-    if (TRDCommon::PageFromats::getPageFormatList(*m_pageFormats)) return;
-    m_pageFormats->clear();
-    m_pageFormats->push_back(TRDCommon::TPageFormat("a4", "A4", 210, 297, 9921, 14031));
-    m_pageFormats->push_back(TRDCommon::TPageFormat("custom", "Custom", 0, 0, 0, 0));
+    if (PageFromats::getPageFormatList(*m_pageFormats)) return;
+    *m_pageFormats = OptionPageFormat::builtin_list();
 }
 
 const SANE_Option_Descriptor* Driver::get_option_descriptor(int n) const {
@@ -213,9 +213,9 @@ SANE_Status Driver::centre_on_feeder(void* value, int* info) {
     SANE_Word& right = *static_cast<SANE_Word*>(value);
     const int left = m_list.left->bv();
     const int width = left == 0 ? right : right - left;
-    BACKEND_LOG(Log(), 0, "control_option", "Current Page Format : %s", m_list.pageFormat->current_name());
-    for (const TRDCommon::TPageFormat& format : *m_pageFormats) {
-        if (format.width_mm != width) continue;
+    BACKEND_LOG(Log(), 0, "control_option", "Current Page Format : %s", m_list.pageFormat->current_entry());
+    for (const TPageFormat& format : *m_pageFormats) {
+        if (format.x != width) continue;
         SANE_Word offset = (static_cast<int>(m_list.docSource->maxWidth_mm()) - width) / 2;
         if (offset < 0) offset = 0;
         if (offset != left) {

@@ -10,11 +10,8 @@
 
 #include "Cmn/KSRPSDK/KSRPCapabilities.h"
 #include "Cmn/KSRPSDK/KSRPParameters.h"
+#include "backend/option/optionslist.h"
 #include "backend/scangeometry.h"
-
-namespace TRDCommon {
-struct TPageFormat;
-}
 
 namespace SANEBackendVREX {
 
@@ -31,20 +28,7 @@ class OptionSide;
 class StreamImageProcItem;
 class Trimmer;
 class Turner;
-
-// The Driver's record of its option objects (it owns them).
-struct OptionsList {
-    OptionPreview* preview = nullptr;
-    OptionResolution* resolution = nullptr;
-    OptionImageComposition* composition = nullptr;
-    OptionDocSource* docSource = nullptr;
-    OptionPageFormat* pageFormat = nullptr;
-    OptionSide* left = nullptr;
-    OptionSide* right = nullptr;
-    OptionSide* top = nullptr;
-    OptionSide* bottom = nullptr;
-    int offset = 0;
-};
+struct TPageFormat;
 
 class Driver {
 public:
@@ -65,6 +49,9 @@ public:
     SANE_Status start();
     SANE_Status read(SANE_Byte* buf, SANE_Int max_length, SANE_Int& length);
     void cancel();
+
+    // Only for tests that run an emulated scanner on a free port; takes effect at the next open.
+    void setNetworkPort(uint16_t port);
 
     void setStoredFlags(int f) { m_storedFlags |= f; }
     void resetStoredFlags() { m_storedFlags = 0; }
@@ -108,7 +95,7 @@ private:
     KestrinFramework::KSRPSDK::KSRPCapabilities m_caps;
     Trimmer* m_trimmer;
     ScanArea m_requested;
-    std::vector<TRDCommon::TPageFormat>* m_pageFormats;
+    std::vector<TPageFormat>* m_pageFormats;
     int m_storedFlags;
 
     // The running job's frame, as get_parameters reports it while the job is open, and what is left

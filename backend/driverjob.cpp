@@ -13,7 +13,7 @@
 #include "backend/device.h"
 #include "backend/driver.h"
 #include "backend/option/optiondocsource.h"
-#include "backend/option/resolutionchoice.h"
+#include "backend/resolutionchoice.h"
 #include "backend/streamimageprocitem.h"
 #include "backend/trimmer.h"
 #include "backend/turner.h"
@@ -254,7 +254,6 @@ void Driver::tear_down_if_idle() {
 void Driver::tear_down() {
     BACKEND_LOG(Log(), 1, "cancel", "CANCEL");
     m_device->cancel();
-    m_device->end_job();
     m_startCount = 0;
     m_head = nullptr;
     delete m_turner;
