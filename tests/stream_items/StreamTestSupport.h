@@ -146,6 +146,7 @@ public:
 
     size_t position() const { return pos_; }
     size_t maxAsked() const { return maxAsked_; }
+    void resetMaxAsked() { maxAsked_ = 0; }
     std::function<void()> onRead;
 
 private:
