@@ -14,7 +14,7 @@ class Cutter;
 class ISession {
 public:
     // get_data's answer once the page's bytes are all delivered.
-    static const int kPageDone = -1;
+    static constexpr int kPageDone = -1;
 
     virtual ~ISession() {}
     // Takes ownership of cutter.
