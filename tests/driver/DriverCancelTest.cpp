@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 // Long-edge duplex with a narrow window: Device, Trimmer and Turner; 16-line blocks, so that a page
 // of 40 mm at 100 dpi takes ten blocks.
 const char* const kDuplexStall =
-    "compressions = 0x11\nblock_lines = 16\nfeeder_sheets = 2\nfault READ_IMAGE #14 delay_ms=20000\n";
+    "compressions = 0x11\nblock_lines = 16\nfeeder_sheets = 2\nfault READ_IMAGE #14 silent\n";
 
 class DriverCancelTest : public DriverHarness {
 protected:
@@ -125,14 +125,17 @@ TEST_F(DriverCancelTest, FromASignalHandlerOnTheReadingThread) {
 }
 
 TEST_F(DriverCancelTest, FromASecondThreadWhileTheJobOpens) {
-    startEmulator("compressions = 0x11\nwarm_up_ms = 30000\n");
+    startEmulator("compressions = 0x11\nwarm_up_ms = 8000\n");
     openDriver();
     setInt("br-x", 20);
     setInt("br-y", 20);
     auto starter = std::async(std::launch::async, [&] { return driver_->start(); });
-    waitForCommand("RESERVE", 2);
+    waitForCommand("RESERVE", 1);
+    std::this_thread::sleep_for(milliseconds(300));
+    const Clock::time_point cancelled = Clock::now();
     driver_->cancel();
-    ASSERT_EQ(starter.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+    ASSERT_EQ(starter.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_LT(Clock::now() - cancelled, std::chrono::seconds(2));
     EXPECT_EQ(starter.get(), SANE_STATUS_CANCELLED);
     // Idle again: a read says so, and nothing of the job is left.
     SANE_Byte byte;

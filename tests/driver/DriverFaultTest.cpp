@@ -57,7 +57,9 @@ TEST_P(DriverFaultTest, StatusThenACleanJob) {
     EXPECT_EQ(text[std::strlen(c.statusText) + 1], 'x');
 
     driver_->cancel();
-    if (c.released) EXPECT_EQ(countCommands("RELEASE"), 1u);
+    if (c.released) {
+        EXPECT_EQ(countCommands("RELEASE"), 1u);
+    }
     SANE_Status end;
     const std::vector<ScannedPage> pages = scanPages(32768, 1, end);
     ASSERT_EQ(pages.size(), 1u);
