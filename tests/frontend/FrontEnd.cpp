@@ -38,9 +38,14 @@ FrontEnd::~FrontEnd() {
 }
 
 ScanRun FrontEnd::scanimage(const std::vector<std::string>& args, bool batch,
-                        const std::function<bool()>& interruptWhen, std::chrono::seconds limit) {
+                            const std::function<bool()>& interruptWhen, std::chrono::seconds limit) {
+    return this->run(VREX_SCANIMAGE, args, batch, interruptWhen, limit);
+}
+
+ScanRun FrontEnd::run(const std::string& program, const std::vector<std::string>& args, bool batch,
+                      const std::function<bool()>& interruptWhen, std::chrono::seconds limit) {
     ScanRun run;
-    std::vector<std::string> argv = {VREX_SCANIMAGE};
+    std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
     if (batch) argv.push_back("--batch=" + m_dir + "/out%d.pnm");
     const std::string outPath = m_dir + "/stdout", errPath = m_dir + "/stderr";

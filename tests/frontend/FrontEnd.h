@@ -31,6 +31,10 @@ public:
     ScanRun scanimage(const std::vector<std::string>& args, bool batch = false,
                   const std::function<bool()>& interruptWhen = nullptr,
                   std::chrono::seconds limit = std::chrono::seconds(60));
+    // Any front end program, in the same environment.
+    ScanRun run(const std::string& program, const std::vector<std::string>& args, bool batch = false,
+                const std::function<bool()>& interruptWhen = nullptr,
+                std::chrono::seconds limit = std::chrono::seconds(60));
 
     const std::string& directory() const { return m_dir; }
 

@@ -242,5 +242,30 @@ TEST_P(InterruptTable, EndsWithinSecondsAndReleasesTheScanner) {
 INSTANTIATE_TEST_SUITE_P(Interrupts, InterruptTable, ::testing::ValuesIn(kInterrupts),
                          [](const ::testing::TestParamInfo<InterruptCase>& i) { return std::string(i.param.name); });
 
+// The SANE standard's rules through the dll loader, from a C front end (conformance.c).
+TEST_F(ScanimageTest, ConformanceRules) {
+    startEmulator(kLossless);
+    const ScanRun run = frontEnd_.run(VREX_CONFORMANCE, {kDevice, "rules"});
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_EQ(count("RESERVE"), count("RELEASE"));
+}
+
+TEST_F(ScanimageTest, ConformanceCancelFromASecondThreadDuringABlockedRead) {
+    startEmulator("compressions = 0x11\nblock_lines = 16\nfault READ_IMAGE #3 silent\n");
+    const ScanRun run = frontEnd_.run(VREX_CONFORMANCE, {kDevice, "blocked-read"});
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_EQ(count("RELEASE"), 1u);
+}
+
+// A front end that exits without closing: sane_exit ends the job, and the library unloads cleanly.
+TEST_F(ScanimageTest, ExitWithTheHandleOpenReleasesTheScanner) {
+    startEmulator("compressions = 0x11\nblock_lines = 16\n");
+    const ScanRun run = frontEnd_.run(VREX_CONFORMANCE, {kDevice, "exit-open"});
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(count("ABORT"), 1u);
+    EXPECT_EQ(count("RELEASE"), 1u);
+}
+
 }  // namespace
 }  // namespace frontend
