@@ -8,10 +8,10 @@
 #include "backend/debugdumps.h"
 #include "backend/device.h"
 #include "backend/option/lengthunits.h"
+#include "backend/option/optioncomposition.h"
 #include "backend/option/optioncount.h"
 #include "backend/option/optiondocsource.h"
 #include "backend/option/optiongroup.h"
-#include "backend/option/optioncomposition.h"
 #include "backend/option/optionpageformat.h"
 #include "backend/option/optionpreview.h"
 #include "backend/option/optionresolution.h"
@@ -54,6 +54,7 @@ Driver::Driver(const char* saneName)
       m_requested(),
       m_pageFormats(new std::vector<TPageFormat>()),
       m_storedFlags(0),
+      m_composition(KSRPParamImageComposition::RGB),
       m_jobOpen(false),
       m_jobFrame(),
       m_jobFiller(0),
@@ -199,7 +200,8 @@ SANE_Status Driver::control_option(int n, SANE_Action action, void* value, int* 
         BACKEND_LOG(Log(), 4, "control_option", "[control_option] index out of range: %d", n);
         return SANE_STATUS_UNSUPPORTED;
     }
-    if (action == SANE_ACTION_SET_VALUE && value && m_options[n] == m_list.right && m_list.docSource->is_adf()) {
+    if (action == SANE_ACTION_SET_VALUE && value && m_options[n] == m_list.right &&
+        m_list.docSource->is_adf()) {
         SANE_Status status = centre_on_feeder(value, info);
         if (status != SANE_STATUS_GOOD) return status;
     }
@@ -237,19 +239,27 @@ SANE_Status Driver::centre_on_feeder(void* value, int* info) {
 
 void Driver::reload_main_backend_params() {
     BACKEND_LOG(Log(), 1, "reload_main_backend_params", "[get_main_backend_params] start");
-    m_params.imageComposition = static_cast<KSRPParamImageComposition::E>(m_list.composition->bv());
+    // A device that names none of the four compositions gets line-art arithmetic here (its frame then
+    // matches its line lengths) and a refusal at start.
+    m_composition = m_list.composition->bv();
+    const bool known = m_composition >= KSRPParamImageComposition::LINEART &&
+                       m_composition <= KSRPParamImageComposition::RGB;
+    m_params.imageComposition =
+        known ? static_cast<KSRPParamImageComposition::E>(m_composition) : KSRPParamImageComposition::LINEART;
     m_params.documentSource = static_cast<KSRPParamSourceType::E>(m_list.docSource->source_code());
     const uint32_t maxW = m_list.docSource->maxWidth_pxu();
     const uint32_t maxL = m_list.docSource->maxLength_pxu();
 
     AxisWindow x, y;
     if (m_list.preview->bv()) {
-        BACKEND_LOG(Log(), 1, "reload_main_backend_params", "[get_main_backend_params] --- PREVIEW mode --- ");
+        BACKEND_LOG(Log(), 1, "reload_main_backend_params",
+                    "[get_main_backend_params] --- PREVIEW mode --- ");
         m_params.xResolution = m_params.yResolution = KSRPParamResolution::_75;
         x = whole_axis_window(maxW);
         y = whole_axis_window(maxL);
     } else {
-        BACKEND_LOG(Log(), 1, "reload_main_backend_params", "[get_main_backend_params] ---  ACQUIRE mode ----");
+        BACKEND_LOG(Log(), 1, "reload_main_backend_params",
+                    "[get_main_backend_params] ---  ACQUIRE mode ----");
         const int dpi = m_list.resolution->bv();
         m_params.xResolution = m_params.yResolution = static_cast<KSRPParamResolution::E>(dpi);
         x = choose_axis_window(m_list.left->bv(), m_list.right->bv(), maxW, dpi);
@@ -289,8 +299,8 @@ SANE_Parameters Driver::frame_of_options() {
     const int composition = m_params.imageComposition;
     p.pixels_per_line = static_cast<SANE_Int>(pixels_at(m_requested.width, m_params.xResolution));
     p.lines = static_cast<SANE_Int>(pixels_at(m_requested.length, m_params.yResolution));
-    p.bytes_per_line =
-        static_cast<SANE_Int>(PixAndByteOperations::pxu2Byte(composition, static_cast<unsigned>(p.pixels_per_line)));
+    p.bytes_per_line = static_cast<SANE_Int>(
+        PixAndByteOperations::pxu2Byte(composition, static_cast<unsigned>(p.pixels_per_line)));
     p.last_frame = SANE_TRUE;
     if (composition == KSRPParamImageComposition::GRAY) {
         p.format = SANE_FRAME_GRAY;

@@ -97,6 +97,8 @@ private:
     ScanArea m_requested;
     std::vector<TPageFormat>* m_pageFormats;
     int m_storedFlags;
+    // The mode option's composition as it is, also when it is none of the four.
+    int m_composition;
 
     // The running job's frame, as get_parameters reports it while the job is open, and what is left
     // of the current page.

@@ -81,9 +81,9 @@ SANE_Status Driver::first_start() {
     BACKEND_LOG(Log(), 1, "start", "START FROM THE BEGINING");
     const SANE_Parameters frame = frame_of_options();
     const int composition = m_params.imageComposition;
-    if (composition < KSRPParamImageComposition::LINEART || composition > KSRPParamImageComposition::RGB) {
+    if (m_composition != composition) {
         // No frame format fits a device that names none of the four compositions.
-        BACKEND_LOG(Log(), 4, "start", "[ERROR] [start] unsupported image composition %d", composition);
+        BACKEND_LOG(Log(), 4, "start", "[ERROR] [start] unsupported image composition %d", m_composition);
         m_startCount = 0;
         return SANE_STATUS_INVAL;
     }
@@ -91,8 +91,8 @@ SANE_Status Driver::first_start() {
     const unsigned long bytesPerLine = getCurrentBytesPerLine();
     const unsigned long lines = getCurrentLines();
     const unsigned long total = bytesPerLine * lines;
-    const unsigned mask =
-        getResolutions(m_caps, m_list.docSource->is_adf(), static_cast<KSRPParamImageComposition::E>(composition));
+    const unsigned mask = getResolutions(m_caps, m_list.docSource->is_adf(),
+                                         static_cast<KSRPParamImageComposition::E>(composition));
     const unsigned requestedX = m_params.xResolution;
     const unsigned requestedY = m_params.yResolution;
     BACKEND_LOG(Log(), 1, "start", "requestedResolutionX=%u requestedResolutionY=%u", requestedX, requestedY);
@@ -101,8 +101,8 @@ SANE_Status Driver::first_start() {
     KSRPParamResolution::E deviceX = m_params.xResolution, deviceY = m_params.yResolution;
     const KSRPParamResolution::E requested = m_params.xResolution;
     calculateResolutionAndGetResultScale(requested, mask, scaleX, scaleY, deviceX, deviceY);
-    BACKEND_LOG(Log(), 1, "start", "deviceResolutionX=%u deviceResolutionY=%u", static_cast<unsigned>(deviceX),
-                static_cast<unsigned>(deviceY));
+    BACKEND_LOG(Log(), 1, "start", "deviceResolutionX=%u deviceResolutionY=%u",
+                static_cast<unsigned>(deviceX), static_cast<unsigned>(deviceY));
     m_params.xResolution = deviceX;
     m_params.yResolution = deviceY;
 
@@ -115,7 +115,8 @@ SANE_Status Driver::first_start() {
 
     char t1[16], t2[16], t3[16], t4[16];
     BACKEND_LOG(Log(), 1, "start", "WxH: requested: %sx%s actual: %sx%s", fix_text(m_requested.width, t1),
-                fix_text(m_requested.length, t2), fix_text(m_params.width, t3), fix_text(m_params.length, t4));
+                fix_text(m_requested.length, t2), fix_text(m_params.width, t3),
+                fix_text(m_params.length, t4));
     if (status != SANE_STATUS_GOOD || m_cancelRequested) {
         // A job that did not open leaves the handle idle: the next start opens a new one.
         tear_down();
@@ -152,7 +153,8 @@ SANE_Status Driver::first_start() {
 }
 
 void Driver::begin_page() {
-    m_pageBytesLeft = static_cast<uint64_t>(m_jobFrame.bytes_per_line) * static_cast<uint64_t>(m_jobFrame.lines);
+    m_pageBytesLeft =
+        static_cast<uint64_t>(m_jobFrame.bytes_per_line) * static_cast<uint64_t>(m_jobFrame.lines);
     m_pageEnded = false;
 }
 
