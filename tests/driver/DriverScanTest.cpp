@@ -139,3 +139,48 @@ TEST_F(DriverHarness, CancelThenStartBeginsANewJob) {
 
 }  // namespace
 }  // namespace drivertest
+
+namespace drivertest {
+namespace {
+
+// On the feeder a listed paper width is centred: the width the front end asks for is br-x when tl-x
+// is 0, and br-x - tl-x otherwise (scanimage sets br-x = tl-x + width).
+struct CentringCase {
+    const char* name;
+    const char* source;
+    int tlx, brx;                 // set in this order
+    int expectTlx, expectBrx;     // read back
+    int infoBits;                 // of the br-x set
+};
+
+const int kMoved = SANE_INFO_INEXACT | SANE_INFO_RELOAD_OPTIONS | SANE_INFO_RELOAD_PARAMS;
+
+const CentringCase kCentring[] = {
+    {"PaperWidthFromTheLeftEdge", "ADF Simplex", 0, 210, 3, 213, kMoved},
+    {"PaperWidthFromAMovedLeftEdge", "ADF Simplex", 10, 220, 3, 213, kMoved},
+    {"AlreadyCentred", "ADF Simplex", 3, 213, 3, 213, SANE_INFO_RELOAD_PARAMS},
+    {"NoPaperOfThatWidth", "ADF Simplex", 0, 200, 0, 200, SANE_INFO_RELOAD_PARAMS},
+    {"FlatbedNeverCentres", "Flatbed", 0, 210, 0, 210, SANE_INFO_RELOAD_PARAMS},
+};
+
+class DriverCentringTest : public DriverHarness, public ::testing::WithParamInterface<CentringCase> {};
+
+TEST_P(DriverCentringTest, EdgesAndInfo) {
+    const CentringCase& c = GetParam();
+    startEmulator("feeder_sheets = 1\n");
+    openDriver();
+    ASSERT_EQ(setString("doc-source", c.source), SANE_STATUS_GOOD);
+    ASSERT_EQ(setString("page-format", "Custom"), SANE_STATUS_GOOD);
+    setInt("tl-x", c.tlx);
+    int info = 0;
+    ASSERT_EQ(setInt("br-x", c.brx, &info), SANE_STATUS_GOOD);
+    EXPECT_EQ(getInt("tl-x"), c.expectTlx);
+    EXPECT_EQ(getInt("br-x"), c.expectBrx);
+    EXPECT_EQ(info & kMoved, c.infoBits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Centring, DriverCentringTest, ::testing::ValuesIn(kCentring),
+                         [](const ::testing::TestParamInfo<CentringCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace drivertest
