@@ -2,16 +2,11 @@
 
 #include "backend/streamlog.h"
 
-using KestrinFramework::Logger::SLogger;
-
 namespace SANEBackendVREX {
 
 namespace {
 
-const SLogger& Log() {
-    static const SLogger logger = SLogger::GetInstance("converter");
-    return logger;
-}
+STREAM_LOGGER("converter")
 
 }  // namespace
 

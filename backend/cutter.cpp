@@ -7,26 +7,38 @@
 #include "backend/converter.h"
 #include "backend/streamlog.h"
 
-using KestrinFramework::Logger::SLogger;
-
 namespace SANEBackendVREX {
 
 namespace {
 
-const SLogger& Log() {
-    static const SLogger logger = SLogger::GetInstance("cutter");
-    return logger;
-}
+STREAM_LOGGER("cutter")
 
 bool Mul(uint64_t a, uint64_t b, uint64_t& out) {
     return !__builtin_mul_overflow(a, b, &out);
 }
 
 // Copies `bytes` bytes with the first and third byte of every whole 3-byte group exchanged; a trailing
-// part of a group is copied as it is.
+// part of a group is copied as it is. dst may be src.
 void CopySwapped(unsigned char* dst, const unsigned char* src, uint64_t bytes) {
     const uint64_t whole = bytes - bytes % 3;
     uint64_t i = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight pixels at a time in three words. Byte g of the 24 keeps its place when g mod 3 is 1, takes
+    // byte g + 2 when it is 0 and byte g - 2 when it is 2; a word's masks pick those bytes.
+    const uint64_t A = 0x00FF0000FF0000FFull, B = 0xFF0000FF0000FF00ull, C = 0x0000FF0000FF0000ull;
+    for (; i + 24 <= whole; i += 24) {
+        uint64_t w0, w1, w2;
+        std::memcpy(&w0, src + i, 8);
+        std::memcpy(&w1, src + i + 8, 8);
+        std::memcpy(&w2, src + i + 16, 8);
+        const uint64_t o0 = (w0 & B) | (((w0 >> 16) | (w1 << 48)) & A) | ((w0 << 16) & C);
+        const uint64_t o1 = (w1 & C) | (((w1 >> 16) | (w2 << 48)) & B) | (((w1 << 16) | (w0 >> 48)) & A);
+        const uint64_t o2 = (w2 & A) | ((w2 >> 16) & C) | (((w2 << 16) | (w1 >> 48)) & B);
+        std::memcpy(dst + i, &o0, 8);
+        std::memcpy(dst + i + 8, &o1, 8);
+        std::memcpy(dst + i + 16, &o2, 8);
+    }
+#endif
     for (; i < whole; i += 3) {
         const unsigned char b = src[i], g = src[i + 1], r = src[i + 2];
         dst[i] = r;

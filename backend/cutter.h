@@ -14,7 +14,7 @@ class Converter;
 class Cutter {
 public:
     // Lines per band: apply takes at most this many at a time.
-    static constexpr unsigned long kBandLines = 256;
+    static constexpr unsigned long kBandLines = kStreamBandLines;
 
     Cutter(unsigned long needBytesPerLine, unsigned long pixelsPerLine, int bitsPerPixel, int scaleX,
            int scaleY, unsigned fillerByte, bool needSwap);

@@ -31,7 +31,7 @@ const size_t kStatusTextSize = 256;
 class Device : public StreamImageProcItem {
 public:
     // The TCP port of network scanners.
-    static const uint16_t kScanPort = 9400;
+    static constexpr uint16_t kScanPort = 9400;
 
     explicit Device(const char* saneName);
     ~Device() override;

@@ -6,6 +6,10 @@
 
 namespace SANEBackendVREX {
 
+// Lines the items handle at a time: a band of the resampler, a chunk of the Trimmer, a block of the
+// Turner.
+constexpr unsigned long kStreamBandLines = 256;
+
 // Result of read and startPage. ssError leaves the SANE status of the fault in the Device.
 enum StreamStatus {
     ssData = 0,  // data delivered, or page started

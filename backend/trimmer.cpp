@@ -6,18 +6,11 @@
 
 #include "backend/streamlog.h"
 
-using KestrinFramework::Logger::SLogger;
-
 namespace SANEBackendVREX {
 
 namespace {
 
-const SLogger& Log() {
-    static const SLogger logger = SLogger::GetInstance("trimmer");
-    return logger;
-}
-
-const uint64_t kBandLines = 256;
+STREAM_LOGGER("trimmer")
 
 }  // namespace
 
@@ -53,7 +46,7 @@ bool Trimmer::setUp() {
 
     // Lines whose size cannot be counted are refused before anything is allocated.
     const uint64_t lines =
-        std::max<uint64_t>(1, std::min<uint64_t>(StreamImageProcItem::height(), kBandLines));
+        std::max<uint64_t>(1, std::min<uint64_t>(StreamImageProcItem::height(), kStreamBandLines));
     uint64_t size = 0, sourceBits = 0;
     if ((m_bits != 1 && m_bits != 8 && m_bits != 24) || m_inputBpl == 0 ||
         __builtin_mul_overflow(m_inputBpl, lines, &size) ||

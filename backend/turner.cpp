@@ -12,18 +12,11 @@
 #include "backend/streamlog.h"
 #include "imaging/ImageTransform.h"
 
-using KestrinFramework::Logger::SLogger;
-
 namespace SANEBackendVREX {
 
 namespace {
 
-const SLogger& Log() {
-    static const SLogger logger = SLogger::GetInstance("turner");
-    return logger;
-}
-
-const uint64_t kBandLines = 256;
+STREAM_LOGGER("turner")
 
 KestrinFramework::TKFString<char> ErrorText(int error) {
     return KestrinFramework::SSysError::ToString(error);
@@ -102,7 +95,7 @@ bool Turner::createPageFile() {
     uint64_t bpl = 0, pixels = 0;
     unsigned bits = 0;
     uint64_t blockSize = 0;
-    if (!lineGeometry(bpl, pixels, bits) || __builtin_mul_overflow(bpl, kBandLines, &blockSize) ||
+    if (!lineGeometry(bpl, pixels, bits) || __builtin_mul_overflow(bpl, kStreamBandLines, &blockSize) ||
         blockSize > static_cast<uint64_t>(PTRDIFF_MAX)) {
         STREAM_LOG(Log(), 4, "[ERROR] lines of %lu bytes at %u bits cannot be turned",
                    static_cast<unsigned long>(bpl), bits);
@@ -183,7 +176,7 @@ bool Turner::readBlock(uint64_t offset, uint64_t bytes) {
 
 StreamStatus Turner::read(unsigned char* buf, size_t max, size_t& len) {
     STREAM_LOG(Log(), 1, "SANEBackendVREX::Turner::read");
-    STREAM_LOG(Log(), 1, "size=%u", static_cast<unsigned>(len));
+    STREAM_LOG(Log(), 1, "size=%u", static_cast<unsigned>(max));
     STREAM_LOG(Log(), 1, "pageNumber()=%u", static_cast<unsigned>(pageNumber()));
     if (pageNumber() % 2 == 1) {
         STREAM_LOG(Log(), 1, "reading from source...");

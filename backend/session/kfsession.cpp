@@ -63,9 +63,8 @@ KSRPRes::E KFSession::getImageBlock(KSRPSDK::KSRPImageBlock& block) {
 
 KSRPRes::E KFSession::close() {
     if (m_session == nullptr) return KSRPRes::CANCEL;
-    // The abort and release of a cancelled job must still reach the scanner.
-    m_device.setInterruptFlag(nullptr);
-    m_device.setCallback(nullptr);
+    // After a cancel the abort and release still go out; a scanner that no longer answers them is given
+    // the waits' grace only, not their whole time-outs.
     const KSRPRes::E result = m_session->close();
     delete m_session;
     m_session = nullptr;

@@ -58,13 +58,14 @@ public:
     static KestrinFramework::KSRPSDK::KSRPRes::E getKSRPRes(KestrinFramework::Common::SDeviceRes::E result);
 
 private:
-    // The device layer asks it before every port call, so a cancel also ends a transfer in progress.
+    // The device layer asks it before every port call: a transfer whose wait a cancel cut short (it
+    // ended as a time-out) ends with CANCEL; a new transfer, such as a closing ABORT, still goes out.
     class DeviceCancelCallback : public KestrinFramework::Common::ISDeviceCallback {
     public:
         explicit DeviceCancelCallback(const Canceler& canceler) : m_canceler(canceler) {}
-        bool operator()(KestrinFramework::Common::SDevicePortRes::E, uint32_t, uint32_t, uint32_t,
+        bool operator()(KestrinFramework::Common::SDevicePortRes::E lastResult, uint32_t, uint32_t, uint32_t,
                         uint32_t) override {
-            return !m_canceler.isCancel();
+            return lastResult != KestrinFramework::Common::SDevicePortRes::TIMEOUT || !m_canceler.isCancel();
         }
 
     private:

@@ -49,7 +49,7 @@ KSRPRes::E Session::open(const Common::ISDeviceInfo* device, KSRPSDK::KSRPParame
     m_total = totalBytes;
     init_data();
     if (device == nullptr || m_cutter == nullptr) return KSRPRes::INVALID_PARAMETER;
-    return m_kfsession->open(*device, m_params, m_response);
+    return cancelOr(m_kfsession->open(*device, m_params, m_response));
 }
 
 void Session::init_data() {
@@ -71,7 +71,7 @@ KSRPRes::E Session::ask_for_next_page() {
     const KSRPRes::E drained = drainPage();
     if (drained != KSRPRes::SUCCESS) return drained;
     bool more = false;
-    const KSRPRes::E result = m_kfsession->queryNextPage(more);
+    const KSRPRes::E result = cancelOr(m_kfsession->queryNextPage(more));
     if (result != KSRPRes::SUCCESS) {
         SES_LOG(4, "session.QueryNextPage() return: %s", KSRPRes::toString(result));
         return result;
@@ -82,10 +82,16 @@ KSRPRes::E Session::ask_for_next_page() {
     return KSRPRes::SUCCESS;
 }
 
+KSRPRes::E Session::cancelOr(KSRPRes::E result) const {
+    // A command that failed while a cancel was up ended because of the cancel, whatever the layer
+    // below made of its cut-short wait.
+    return result != KSRPRes::SUCCESS && m_canceler.isCancel() ? KSRPRes::CANCEL : result;
+}
+
 KSRPRes::E Session::nextBlock() {
     SES_LOG(1, "ASK NEW PORTION OF DATA FROM DEVICE");
     m_block->free();
-    const KSRPRes::E result = m_kfsession->getImageBlock(*m_block);
+    const KSRPRes::E result = cancelOr(m_kfsession->getImageBlock(*m_block));
     if (result != KSRPRes::SUCCESS) return result;
     m_lines_used = 0;
     const unsigned long bpl = PixAndByteOperations::pxu2Byte(m_params.imageComposition, m_block->getWidth());

@@ -35,6 +35,7 @@ private:
     // Reads and drops the page's blocks up to its last, so the next command finds the link quiet.
     KestrinFramework::KSRPSDK::KSRPRes::E drainPage();
     KestrinFramework::KSRPSDK::KSRPRes::E nextBlock();
+    KestrinFramework::KSRPSDK::KSRPRes::E cancelOr(KestrinFramework::KSRPSDK::KSRPRes::E result) const;
 
     const Canceler& m_canceler;
     IKFSession* m_kfsession;

@@ -10,12 +10,14 @@
 
 #include "StreamTestSupport.h"
 #include "backend/cutter.h"
+#include "backend/trimmer.h"
 #include "backend/turner.h"
 
 using SANEBackendVREX::ssData;
 using SANEBackendVREX::ssEnd;
 using SANEBackendVREX::ssError;
 using SANEBackendVREX::StreamStatus;
+using SANEBackendVREX::Trimmer;
 using SANEBackendVREX::Turner;
 using streamtest::Bytes;
 using streamtest::ScriptedSource;
@@ -165,6 +167,24 @@ TEST(Turner, TurnsTheFittedScaledLinesAtEveryScale) {
             const streamtest::Drained turned = streamtest::ReadAll(turner, 1000);
             EXPECT_TRUE(turned.data == Turned(Raster(wanted, lines * s[1], bits, page.data)));
         }
+}
+
+// The job's order: the Trimmer reads the turned page, in sizes that split its lines.
+TEST(Turner, TrimmerOverTurner) {
+    const bench::PnmRaster back = streamtest::RandomRaster(61, 300, 24, 8);
+    const bench::PnmRaster turned = Raster(61, 300, 24, Turned(back));
+    const bench::PnmRaster expected =
+        streamtest::Netpbm({"pamcut", "-left", "5", "-top", "7", "-width", "50", "-height", "280"}, turned);
+    for (size_t caller : {size_t{1}, size_t{149}, size_t{4096}}) {
+        ScriptedSource src(61, 300, 24, {{Bytes()}, {back.data}});
+        Turner turner(&src);
+        Trimmer trimmer(5, 7, 50, 280, &turner);
+        trimmer.startPage();
+        trimmer.startPage();
+        const streamtest::Drained d = streamtest::ReadAll(trimmer, caller);
+        EXPECT_EQ(d.last, ssEnd);
+        EXPECT_TRUE(d.data == expected.data) << "reads of " << caller;
+    }
 }
 
 TEST(Turner, PageFileHasNoNameAndIsGoneAfterEveryEnd) {

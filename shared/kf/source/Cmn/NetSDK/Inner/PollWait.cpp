@@ -18,11 +18,15 @@ int PollWait(int descriptor, short events, uint32_t timeoutMs) {
 int PollWait(int descriptor, short events, uint32_t timeoutMs, const std::atomic<bool>* interrupt) {
     typedef std::chrono::steady_clock Clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const Clock::time_point graceEnd = Clock::now() + std::chrono::milliseconds(kInterruptGraceMs);
+    const auto interrupted = [&] {
+        return interrupt != nullptr && interrupt->load() && Clock::now() >= graceEnd;
+    };
     uint64_t left = timeoutMs;
     for (;;) {
         pollfd entry = {descriptor, events, 0};
-        if (interrupt != nullptr && interrupt->load()) return 0;
-        uint64_t limit = interrupt != nullptr ? std::min<uint64_t>(left, kInterruptSliceMs) : left;
+        if (interrupted()) return 0;
+        const uint64_t limit = interrupt != nullptr ? std::min<uint64_t>(left, kInterruptSliceMs) : left;
         const int slice = limit > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(limit);
         const int ready = poll(&entry, 1, slice);
         if (ready > 0) {
@@ -33,7 +37,7 @@ int PollWait(int descriptor, short events, uint32_t timeoutMs, const std::atomic
             return 1;
         }
         if (ready < 0 && errno != EINTR) return -1;
-        if (interrupt != nullptr && interrupt->load()) return 0;
+        if (interrupted()) return 0;
         const Clock::time_point now = Clock::now();
         if (now >= deadline) return 0;
         left = static_cast<uint64_t>(
