@@ -121,6 +121,14 @@ unsigned getResolutions(const KSRPCapabilities& caps, bool adf, KSRPParamImageCo
     return all;
 }
 
+bool isResolutionDeliverable(const Dpi& requested, unsigned set) {
+    if (set == 0) return true;
+    const Choice stepwise = Stepwise(requested, set);
+    if ((set & KSRPCapsResolution::FromDpi(stepwise.x, stepwise.y)) != 0) return true;
+    Choice divisor = stepwise;
+    return IsListed(requested) && BestDivisorPair(static_cast<uint32_t>(requested), set, divisor);
+}
+
 void calculateResolutionAndGetResultScale(const Dpi& requested, const unsigned& set, unsigned& scaleX,
                                           unsigned& scaleY, Dpi& deviceX, Dpi& deviceY) {
     BACKEND_LOG(Log(), 1, "calculateResolutionAndGetResultScale", "Start found best optical resolution");

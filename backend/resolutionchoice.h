@@ -21,4 +21,9 @@ void calculateResolutionAndGetResultScale(const KestrinFramework::KSRPSDK::KSRPP
                                           KestrinFramework::KSRPSDK::KSRPParamResolution::E& deviceX,
                                           KestrinFramework::KSRPSDK::KSRPParamResolution::E& deviceY);
 
+// False when the set is known and none of its pairs reaches the request by whole factors: the device
+// would then scan another resolution than the one asked for, so a scan should be refused.
+bool isResolutionDeliverable(const KestrinFramework::KSRPSDK::KSRPParamResolution::E& requested,
+                             unsigned set);
+
 }  // namespace SANEBackendVREX

@@ -1,6 +1,7 @@
 #include "backend/option/option.h"
 
 #include <cstring>
+#include <string>
 
 #include "backend/utils/backendlog.h"
 
@@ -63,13 +64,15 @@ void Option::error_out_of_range(const char* title, const char* value) {
     BACKEND_LOG(Log(), 4, "error_out_of_range", "%s set - value %s out of range", title, value);
 }
 
-int Option::find_entry(const SANE_String_Const* entries, const void* value, size_t size) {
-    if (entries == nullptr || value == nullptr) return -1;
+int Option::find_listed(const void* value, size_t size) const {
+    const SANE_String_Const* entries = m_descriptor.constraint.string_list;
     const char* text = static_cast<const char*>(value);
     const size_t length = strnlen(text, size);
-    for (int i = 0; entries[i] != nullptr; ++i) {
+    for (int i = 0; entries != nullptr && entries[i] != nullptr; ++i) {
         if (std::strlen(entries[i]) == length && std::memcmp(entries[i], text, length) == 0) return i;
     }
+    const std::string shown(text, length);
+    error_out_of_range(m_descriptor.title, shown.c_str());
     return -1;
 }
 

@@ -29,9 +29,9 @@ public:
     static void error_out_of_range(const char* title, const char* value);
 
 protected:
-    // The index of the entry that equals the text a front end passed in a buffer of `size` bytes
-    // (read no further than that), or -1.
-    static int find_entry(const SANE_String_Const* entries, const void* value, size_t size);
+    // The index of the string-list entry that equals the text a front end passed in a buffer of `size`
+    // bytes (read no further than that); -1, with the out-of-range message logged, when none does.
+    int find_listed(const void* value, size_t size) const;
     // A null-terminated list of the texts, each copied into its own buffer of at least `minSize`
     // bytes; free it with delete_string_array.
     static const char** make_string_array(const char* const* texts, size_t count, size_t minSize);

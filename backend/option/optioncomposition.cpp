@@ -72,13 +72,8 @@ SANE_Status OptionImageComposition::get(void* value) const {
 }
 
 SANE_Status OptionImageComposition::set(void* value, int* info) {
-    const int found = find_entry(m_entries, value, kEntrySize);
-    if (found < 0) {
-        char text[kEntrySize];
-        strncpyz(text, static_cast<const char*>(value), sizeof text);
-        error_out_of_range(m_descriptor.title, text);
-        return SANE_STATUS_INVAL;
-    }
+    const int found = find_listed(value, kEntrySize);
+    if (found < 0) return SANE_STATUS_INVAL;
     if (static_cast<unsigned>(found) == m_current) {
         BACKEND_LOG(Log(), 0, "set", "[composition] skip %s", m_entries[found]);
         return SANE_STATUS_GOOD;

@@ -118,6 +118,8 @@ void OptionPageFormat::update_pageformat_list() {
         offer_fitting(builtin_list());
     }
 
+    // The first offer gives the edges their values even when it selects "Custom".
+    const bool firstOffer = m_entries == nullptr;
     TKFString<char> previous;
     if (m_entries != nullptr) {
         previous = m_entries[m_current];
@@ -164,7 +166,7 @@ void OptionPageFormat::update_pageformat_list() {
     }
 
     update_side_ranges();
-    if (m_current != m_custom || keepWholeArea) update_side_values();
+    if (m_current != m_custom || keepWholeArea || firstOffer) update_side_values();
 }
 
 void OptionPageFormat::update_side_ranges() {
@@ -216,13 +218,8 @@ SANE_Status OptionPageFormat::get(void* value) const {
 }
 
 SANE_Status OptionPageFormat::set(void* value, int* info) {
-    const int found = find_entry(m_entries, value, static_cast<size_t>(m_descriptor.size));
-    if (found < 0) {
-        std::vector<char> text(static_cast<size_t>(m_descriptor.size) + 1);
-        strncpyz(text.data(), static_cast<const char*>(value), text.size());
-        error_out_of_range(m_descriptor.title, text.data());
-        return SANE_STATUS_INVAL;
-    }
+    const int found = find_listed(value, static_cast<size_t>(m_descriptor.size));
+    if (found < 0) return SANE_STATUS_INVAL;
     if (found == m_current) {
         BACKEND_LOG(Log(), 0, "set", "[page_format] skip %s", m_entries[found]);
         return SANE_STATUS_GOOD;

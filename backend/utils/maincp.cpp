@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -46,11 +45,6 @@ std::vector<std::string> ConfigFiles() {
                 files.push_back(mkpath(ConfigParser::kConfigDir, name.c_str()).c_str());
     }
     return files;
-}
-
-int DecimalOf(const char* text) {
-    const long value = std::strtol(text, nullptr, 10);
-    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
 }
 
 bool IsSpace(char c) {
@@ -195,9 +189,9 @@ void ConfigParser::set_config_option(const char* name, const char* value, const 
     if (options == nullptr) return;
     const std::string key = name;
     if (key == "twainspec") {
-        options->twainspec = DecimalOf(value);
+        options->twainspec = XmlDecimal(value);
     } else if (key == "sleep_after_scan_ms") {
-        options->sleep_after_scan_ms = DecimalOf(value);
+        options->sleep_after_scan_ms = XmlDecimal(value);
     } else if (key == "adf") {
         if (std::strcmp(value, "simplex") == 0) options->source |= kSourceFeeder;
         if (std::strcmp(value, "duplex") == 0) options->source |= kSourceFeeder | kSourceDuplex;

@@ -44,9 +44,9 @@ public:
         char pageformat_default[32];
         char vendor[48];
     };
-    static const unsigned int kSourceFeeder = 1;
-    static const unsigned int kSourceDuplex = 2;
-    static const unsigned int kSourceFlatbed = 4;
+    static constexpr unsigned int kSourceFeeder = 1;
+    static constexpr unsigned int kSourceDuplex = 2;
+    static constexpr unsigned int kSourceFlatbed = 4;
 
     static const char kConfigDir[];  // "/usr/local/etc/sane.d"
     static const char kVendorDir[];  // "/opt/vrex-common/scanner/.usedby/"

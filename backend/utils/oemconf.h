@@ -23,7 +23,7 @@ void ForEachOemConf(const KestrinFramework::Logger::SLogger& log, const char* fu
 // is passed over whole, so no line can take unbounded memory.
 class OemLineReader {
 public:
-    static const size_t kMaxLine = 65536;
+    static constexpr size_t kMaxLine = 65536;
 
     OemLineReader(FILE* file, const KestrinFramework::Logger::SLogger& log, const char* function)
         : m_file(file), m_log(log), m_function(function), m_errorLogged(false) {}

@@ -15,7 +15,7 @@ public:
     static bool test_config_doc(const char* rootName, xmlDoc* doc, xmlNode* root);
 
     // The largest file open_config_file reads.
-    static const long kMaxFileSize = 16L * 1024 * 1024;
+    static constexpr long kMaxFileSize = 16L * 1024 * 1024;
 };
 
 }  // namespace SANEBackendVREX

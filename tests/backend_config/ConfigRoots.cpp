@@ -50,30 +50,37 @@ bool EnterPrivateMounts(std::string& why) {
 }  // namespace
 
 void ConfigRootsFixture::SetUp() {
-    LogFileFixture::SetUp();
+    TraceLogFixture::SetUp();
     static std::string s_refused;
     static const bool s_entered = EnterPrivateMounts(s_refused);
     if (!s_entered) GTEST_SKIP() << "no private mount namespace: " << s_refused;
 
-    auto mountOn = [this](const char* source, const std::string& target, const char* type, const char* data) {
-        ASSERT_EQ(mount(source, target.c_str(), type, 0, data), 0) << target << ": " << std::strerror(errno);
+    // Nothing below may touch the machine's own directories: every step stops the set-up on failure.
+    std::string failed;
+    auto mountOn = [this, &failed](const char* source, const std::string& target, const char* type,
+                                   const char* data) {
+        if (mount(source, target.c_str(), type, 0, data) != 0) {
+            failed = "mounting over " + target + ": " + std::strerror(errno);
+            return false;
+        }
         m_mounts.push_back(target);
+        return true;
     };
-    mountOn("vrex-cfg", "/usr/local/etc", "tmpfs", "mode=755");
-    mountOn("vrex-cfg", "/opt", "tmpfs", "mode=755");
+    if (!mountOn("vrex-cfg", "/usr/local/etc", "tmpfs", "mode=755")) FAIL() << failed;
+    if (!mountOn("vrex-cfg", "/opt", "tmpfs", "mode=755")) FAIL() << failed;
     if (std::filesystem::is_directory("/etc/cups")) {
-        mountOn("vrex-cfg", "/etc/cups", "tmpfs", "mode=755");
+        if (!mountOn("vrex-cfg", "/etc/cups", "tmpfs", "mode=755")) FAIL() << failed;
     } else {
         // /etc/cups does not exist: an overlay over /etc takes the new directory in its upper layer.
         char scratch[] = "/tmp/vrex-cfg-XXXXXX";
         ASSERT_NE(mkdtemp(scratch), nullptr);
         m_scratch = scratch;
-        mountOn("vrex-cfg", m_scratch, "tmpfs", "mode=755");
+        if (!mountOn("vrex-cfg", m_scratch, "tmpfs", "mode=755")) FAIL() << failed;
         MakeDirs(m_scratch + "/upper");
         MakeDirs(m_scratch + "/work");
         const std::string options =
             "lowerdir=/etc,upperdir=" + m_scratch + "/upper,workdir=" + m_scratch + "/work";
-        mountOn("overlay", "/etc", "overlay", options.c_str());
+        if (!mountOn("overlay", "/etc", "overlay", options.c_str())) FAIL() << failed;
         ASSERT_EQ(mkdir("/etc/cups", 0755), 0) << std::strerror(errno);
     }
 }
@@ -82,7 +89,7 @@ void ConfigRootsFixture::TearDown() {
     for (auto at = m_mounts.rbegin(); at != m_mounts.rend(); ++at) umount2(at->c_str(), MNT_DETACH);
     m_mounts.clear();
     if (!m_scratch.empty()) rmdir(m_scratch.c_str());
-    LogFileFixture::TearDown();
+    TraceLogFixture::TearDown();
 }
 
 void ConfigRootsFixture::MakeDirs(const std::string& path) {
@@ -94,7 +101,7 @@ void ConfigRootsFixture::WriteFile(const std::string& path, const std::string& c
     std::ofstream(path, std::ios::binary) << content;
 }
 
-void ConfigRootsFixture::LogEverything() {
+void TraceLogFixture::LogEverything() {
     KestrinFramework::Logger::SLogger::Configure(
         KestrinFramework::TKFString<char>(writeConfig("TRACE").c_str()));
 }

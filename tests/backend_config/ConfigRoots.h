@@ -12,7 +12,19 @@
 // "LEVEL|function|message" (messages may span lines).
 std::vector<std::string> LogEvents(const std::string& logText, const std::string& logger);
 
-class ConfigRootsFixture : public LogFileFixture {
+// A temporary directory whose log file receives every event of every logger from SetUp on.
+class TraceLogFixture : public LogFileFixture {
+protected:
+    void SetUp() override {
+        LogFileFixture::SetUp();
+        LogEverything();
+    }
+    // Configures logging into the fixture's log file, every logger at TRACE; the log starts anew.
+    void LogEverything();
+    std::vector<std::string> Events(const std::string& logger) { return LogEvents(logText(), logger); }
+};
+
+class ConfigRootsFixture : public TraceLogFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -20,9 +32,6 @@ protected:
     // Writes a file, making the directories above it.
     static void WriteFile(const std::string& path, const std::string& content);
     static void MakeDirs(const std::string& path);
-    // Configures logging into the fixture's log file with the root logger at TRACE.
-    void LogEverything();
-    std::vector<std::string> Events(const std::string& logger) { return LogEvents(logText(), logger); }
 
 private:
     std::vector<std::string> m_mounts;

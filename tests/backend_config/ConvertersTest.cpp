@@ -14,20 +14,15 @@
 #include "backend/utils/maincp.h"
 
 using KestrinFramework::TKFString;
-using KestrinFramework::Logger::SLogger;
 using SANEBackendVREX::ConfigParser;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
 namespace {
 
-class ConvertersTest : public LogFileFixture {
+class ConvertersTest : public TraceLogFixture {
 protected:
-    void SetUp() override {
-        LogFileFixture::SetUp();
-        SLogger::Configure(TKFString<char>(writeConfig("TRACE").c_str()));
-    }
-    std::vector<std::string> events() { return LogEvents(logText(), "utils/maincp"); }
+    std::vector<std::string> events() { return Events("utils/maincp"); }
 };
 
 TEST_F(ConvertersTest, ResolutionsStopAtTheFirstUnknownValue) {

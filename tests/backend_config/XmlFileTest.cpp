@@ -16,19 +16,13 @@
 #include "backend/utils/xmlfile.h"
 
 using KestrinFramework::TKFString;
-using KestrinFramework::Logger::SLogger;
 using SANEBackendVREX::XmlFile;
 using ::testing::ElementsAre;
 
 namespace {
 
-class XmlFileTest : public LogFileFixture {
+class XmlFileTest : public TraceLogFixture {
 protected:
-    void SetUp() override {
-        LogFileFixture::SetUp();
-        configure();
-    }
-    void configure() { SLogger::Configure(TKFString<char>(writeConfig("TRACE").c_str())); }
     std::string write(const std::string& name, const std::string& content) {
         const std::string path = m_dir + "/" + name;
         std::ofstream(path, std::ios::binary) << content;
@@ -51,7 +45,7 @@ protected:
         EXPECT_EQ(err, "") << path;
         return name;
     }
-    std::vector<std::string> messages() { return LogEvents(logText(), "utils/common"); }
+    std::vector<std::string> messages() { return Events("utils/common"); }
 };
 
 std::string BillionLaughs() {
@@ -115,8 +109,7 @@ TEST_F(XmlFileTest, EveryFailureIsLoggedAndGivesNull) {
         {write("deep.xml", Nested(100000)), "xml parse failed"},
     };
     for (const Case& c : cases) {
-        std::filesystem::remove(m_dir + "/log.txt");
-        configure();
+        LogEverything();
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(load(c.path), "") << c.path;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.path;
