@@ -46,7 +46,8 @@ AxisWindow choose_axis_window(int a, int b, uint32_t maxPxu, unsigned dpi) {
     uint32_t devOffset = std::min(offset, maxPxu - devSize);
     // Rounding to pixels may leave the request's last pixel outside: widen the device window.
     const unsigned long requestEnd = pixels_at(KSRPFIX::FromBu(offset), dpi) + pixels_at(w.requestSize, dpi);
-    while (pixels_at(KSRPFIX::FromBu(devOffset), dpi) + pixels_at(KSRPFIX::FromBu(devSize), dpi) < requestEnd &&
+    while (pixels_at(KSRPFIX::FromBu(devOffset), dpi) + pixels_at(KSRPFIX::FromBu(devSize), dpi) <
+               requestEnd &&
            devSize + kStepPxu <= maxPxu) {
         if (devOffset + devSize + kStepPxu <= maxPxu) {
             devSize += kStepPxu;

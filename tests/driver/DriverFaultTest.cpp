@@ -20,7 +20,8 @@ struct FaultCase {
 
 const FaultCase kFaults[] = {
     {"JamAtPositioning", "fault OBJECT_POSITION #1 state=DOCUMENT_JAM", true, SANE_STATUS_JAMMED, "", true},
-    {"CoverOpenAtPositioning", "fault OBJECT_POSITION #1 state=COVER_OPEN", true, SANE_STATUS_COVER_OPEN, "", true},
+    {"CoverOpenAtPositioning", "fault OBJECT_POSITION #1 state=COVER_OPEN", true, SANE_STATUS_COVER_OPEN, "",
+     true},
     {"JamMidPage", "fault READ #3 state=DOCUMENT_JAM", false, SANE_STATUS_JAMMED, "", true},
     {"ConnectionLostMidBlock", "fault READ_IMAGE #2 close_after=17", false, SANE_STATUS_IO_ERROR, "", false},
     {"Banknote", "fault READ #2 state=BANKNOTE", false, SANE_STATUS_IO_ERROR,
@@ -68,7 +69,9 @@ TEST_P(DriverFaultTest, StatusThenACleanJob) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DriverFaultTest, ::testing::ValuesIn(kFaults),
-                         [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<FaultCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // A first start that fails leaves the handle idle: starting again opens a new job rather than asking
 // for a next page of a job that never opened.

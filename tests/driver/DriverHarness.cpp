@@ -62,7 +62,8 @@ int DriverHarness::getInt(const char* name) const {
     return word;
 }
 
-std::vector<ScannedPage> DriverHarness::scanPages(size_t readSize, unsigned maxPages, SANE_Status& endStatus) {
+std::vector<ScannedPage> DriverHarness::scanPages(size_t readSize, unsigned maxPages,
+                                                  SANE_Status& endStatus) {
     std::vector<ScannedPage> pages;
     std::vector<SANE_Byte> buffer(readSize);
     endStatus = SANE_STATUS_GOOD;
@@ -109,10 +110,10 @@ void DriverHarness::expectPagesAsSent(const std::vector<ScannedPage>& pages, uns
     ASSERT_TRUE(scanref::lastWindow(emulator_->log(), window, logFrom));
     const bool feeder = window.source != 0x40;
     const uint32_t maxWidth = scanref::readBack(config_.model.maxWidth);
-    const uint32_t maxLength = scanref::readBack(feeder ? config_.model.maxAdfLength
-                                                        : config_.model.maxFlatbedLength);
-    const scanref::Request request = scanref::requestFromMillimetres(getInt("tl-x"), getInt("tl-y"),
-                                                                     getInt("br-x"), getInt("br-y"), maxWidth, maxLength);
+    const uint32_t maxLength =
+        scanref::readBack(feeder ? config_.model.maxAdfLength : config_.model.maxFlatbedLength);
+    const scanref::Request request = scanref::requestFromMillimetres(
+        getInt("tl-x"), getInt("tl-y"), getInt("br-x"), getInt("br-y"), maxWidth, maxLength);
     // The device window holds the request and lies inside the source.
     EXPECT_LE(window.xOffsetBu, request.xOffset);
     EXPECT_LE(request.xOffset + request.width, window.xOffsetBu + window.widthBu);

@@ -38,7 +38,8 @@ protected:
     std::vector<ScannedPage> scanPages(size_t readSize, unsigned maxPages, SANE_Status& endStatus);
 
     // Each page against the emulator's sent page, with the turn of long-edge back pages.
-    void expectPagesAsSent(const std::vector<ScannedPage>& pages, unsigned dpi, bool longEdge, size_t logFrom = 0);
+    void expectPagesAsSent(const std::vector<ScannedPage>& pages, unsigned dpi, bool longEdge,
+                           size_t logFrom = 0);
 
     size_t countCommands(const std::string& name) const;
 

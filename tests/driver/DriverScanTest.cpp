@@ -39,7 +39,8 @@ const JobCase kJobs[] = {
     {"LongEdgeDuplexGreyTurned", "ADF Duplex - Long-Edge Binding", kGrey, 100, 0, 0, 60, 40, 4096, 4, true},
     {"LongEdgeDuplexTrimmedAndTurned", "ADF Duplex - Long-Edge Binding", kGrey, 200, 30, 10, 31, 12, 32768, 4,
      true},
-    {"LongEdgeDuplexLineArtTurned", "ADF Duplex - Long-Edge Binding", kLineArt, 300, 13, 5, 70, 30, 999, 4, true},
+    {"LongEdgeDuplexLineArtTurned", "ADF Duplex - Long-Edge Binding", kLineArt, 300, 13, 5, 70, 30, 999, 4,
+     true},
 };
 
 class DriverJobTest : public DriverHarness, public ::testing::WithParamInterface<JobCase> {};
@@ -70,7 +71,9 @@ TEST_P(DriverJobTest, PagesAreWhatTheEmulatorSent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, DriverJobTest, ::testing::ValuesIn(kJobs),
-                         [](const ::testing::TestParamInfo<JobCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<JobCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // Narrow line-art windows starting at every bit of a byte: the Trimmer's bit offsets.
 class DriverBitOffsetTest : public DriverHarness, public ::testing::WithParamInterface<int> {};
@@ -148,9 +151,9 @@ namespace {
 struct CentringCase {
     const char* name;
     const char* source;
-    int tlx, brx;                 // set in this order
-    int expectTlx, expectBrx;     // read back
-    int infoBits;                 // of the br-x set
+    int tlx, brx;              // set in this order
+    int expectTlx, expectBrx;  // read back
+    int infoBits;              // of the br-x set
 };
 
 const int kMoved = SANE_INFO_INEXACT | SANE_INFO_RELOAD_OPTIONS | SANE_INFO_RELOAD_PARAMS;
@@ -180,7 +183,9 @@ TEST_P(DriverCentringTest, EdgesAndInfo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Centring, DriverCentringTest, ::testing::ValuesIn(kCentring),
-                         [](const ::testing::TestParamInfo<CentringCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<CentringCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace
 }  // namespace drivertest

@@ -51,8 +51,8 @@ ScanRun FrontEnd::run(const std::string& program, const std::vector<std::string>
     const std::string outPath = m_dir + "/stdout", errPath = m_dir + "/stderr";
 
     // Everything the child needs is made before the fork: the test process has threads.
-    std::vector<std::string> env = {"SANE_CONFIG_DIR=" + m_dir, std::string("LD_LIBRARY_PATH=") + VREX_BACKEND_DIR,
-                                    "LC_ALL=C"};
+    std::vector<std::string> env = {"SANE_CONFIG_DIR=" + m_dir,
+                                    std::string("LD_LIBRARY_PATH=") + VREX_BACKEND_DIR, "LC_ALL=C"};
     if (*VREX_SANITIZER_RUNTIME) {
         env.push_back(std::string("LD_PRELOAD=") + VREX_SANITIZER_RUNTIME);
         // scanimage and libsane are not ours to check for leaks.
@@ -100,7 +100,8 @@ ScanRun FrontEnd::run(const std::string& program, const std::vector<std::string>
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (sent)
-        run.afterInterrupt = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - interrupted);
+        run.afterInterrupt =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - interrupted);
     if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     run.out = readFile(outPath);

@@ -13,11 +13,11 @@ namespace frontend {
 const std::string& namespaceFailure();
 
 struct ScanRun {
-    int exitStatus = -1;   // scanimage's exit status; -1 when it did not end by itself
-    int signal = 0;        // the signal that ended it, if any
-    std::string out;       // its standard output
-    std::string err;       // its standard error
-    std::vector<std::string> batchFiles;  // contents of out1.pnm, out2.pnm, ... for --batch runs
+    int exitStatus = -1;                          // scanimage's exit status; -1 when it did not end by itself
+    int signal = 0;                               // the signal that ended it, if any
+    std::string out;                              // its standard output
+    std::string err;                              // its standard error
+    std::vector<std::string> batchFiles;          // contents of out1.pnm, out2.pnm, ... for --batch runs
     std::chrono::milliseconds afterInterrupt{0};  // from the SIGINT to its end
 };
 
@@ -29,8 +29,8 @@ public:
     // scanimage ARGS...; with batch, --batch=out%d.pnm is added and the files are read back.
     // interruptWhen, when set, is polled every 10 ms and SIGINT sent once it holds.
     ScanRun scanimage(const std::vector<std::string>& args, bool batch = false,
-                  const std::function<bool()>& interruptWhen = nullptr,
-                  std::chrono::seconds limit = std::chrono::seconds(60));
+                      const std::function<bool()>& interruptWhen = nullptr,
+                      std::chrono::seconds limit = std::chrono::seconds(60));
     // Any front end program, in the same environment.
     ScanRun run(const std::string& program, const std::vector<std::string>& args, bool batch = false,
                 const std::function<bool()>& interruptWhen = nullptr,

@@ -52,7 +52,8 @@ bool loopbackUp() {
 bool tmpfsOver(const char* directory) {
     struct stat st;
     if (::stat(directory, &st) != 0 || !S_ISDIR(st.st_mode)) return true;  // nothing to hide
-    return ::mount("tmpfs", directory, "tmpfs", 0, "mode=0755") == 0 || fail(std::string("tmpfs on ") + directory);
+    return ::mount("tmpfs", directory, "tmpfs", 0, "mode=0755") == 0 ||
+           fail(std::string("tmpfs on ") + directory);
 }
 
 bool enter() {

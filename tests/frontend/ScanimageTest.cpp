@@ -53,8 +53,8 @@ protected:
     }
 
     // Each page against the emulator's page for the area tl (mm) to br (mm) at dpi.
-    void expectAsSent(const std::vector<scanref::Raster>& pages, int tlx, int tly, int brx, int bry, unsigned dpi,
-                      bool longEdge) {
+    void expectAsSent(const std::vector<scanref::Raster>& pages, int tlx, int tly, int brx, int bry,
+                      unsigned dpi, bool longEdge) {
         scanemu::SetWindowRequest window;
         ASSERT_TRUE(scanref::lastWindow(emulator_->log(), window));
         const bool feeder = window.source != 0x40;
@@ -82,8 +82,8 @@ struct ScanCase {
     const char* source;
     const char* mode;
     int dpi;
-    int l, t, x, y;                   // scanimage's -l -t -x -y (mm)
-    int tlx, tly, brx, bry;           // the area the backend then scans (mm)
+    int l, t, x, y;          // scanimage's -l -t -x -y (mm)
+    int tlx, tly, brx, bry;  // the area the backend then scans (mm)
     bool batch;
     unsigned pages;
     bool longEdge;
@@ -92,24 +92,26 @@ struct ScanCase {
 const ScanCase kScans[] = {
     {"FlatbedColour", kLossless, "Flatbed", "Color - 16 Million Colors", 100, 10, 10, 80, 50, 10, 10, 90, 60,
      false, 1, false},
-    {"FlatbedGrey", kLossless, "Flatbed", "Grayscale - 256 Levels", 300, 5, 20, 50, 30, 5, 20, 55, 50, false, 1,
-     false},
-    {"FlatbedLineArtUpScaled", kLossless, "Flatbed", "Black and White - Line Art", 1200, 7, 3, 20, 10, 7, 3, 27, 13,
-     false, 1, false},
-    {"FlatbedHalftone", kLossless, "Flatbed", "Black and White - Halftone", 150, 0, 0, 60, 40, 0, 0, 60, 40, false,
+    {"FlatbedGrey", kLossless, "Flatbed", "Grayscale - 256 Levels", 300, 5, 20, 50, 30, 5, 20, 55, 50, false,
      1, false},
-    {"FlatbedNarrowStrip", kLossless, "Flatbed", "Grayscale - 256 Levels", 300, 190, 280, 1, 2, 190, 280, 191, 282,
+    {"FlatbedLineArtUpScaled", kLossless, "Flatbed", "Black and White - Line Art", 1200, 7, 3, 20, 10, 7, 3,
+     27, 13, false, 1, false},
+    {"FlatbedHalftone", kLossless, "Flatbed", "Black and White - Halftone", 150, 0, 0, 60, 40, 0, 0, 60, 40,
      false, 1, false},
-    {"FeederToItsEnd", "compressions = 0x11\nfeeder_sheets = 3\n", "ADF Simplex", "Grayscale - 256 Levels", 100, 10,
-     0, 100, 60, 10, 0, 110, 60, true, 3, false},
+    {"FlatbedNarrowStrip", kLossless, "Flatbed", "Grayscale - 256 Levels", 300, 190, 280, 1, 2, 190, 280, 191,
+     282, false, 1, false},
+    {"FeederToItsEnd", "compressions = 0x11\nfeeder_sheets = 3\n", "ADF Simplex", "Grayscale - 256 Levels",
+     100, 10, 0, 100, 60, 10, 0, 110, 60, true, 3, false},
     {"FeederCentredPaperWidth", "compressions = 0x11\nfeeder_sheets = 1\n", "ADF Simplex",
      "Grayscale - 256 Levels", 75, 0, 0, 210, 100, 3, 0, 213, 100, true, 1, false},
     {"ShortEdgeDuplex", "compressions = 0x11\nfeeder_sheets = 2\n", "ADF Duplex - Short-Edge Binding",
      "Color - 16 Million Colors", 75, 0, 0, 80, 50, 0, 0, 80, 50, true, 4, false},
     {"LongEdgeDuplexTrimmedAndTurned", "compressions = 0x11\nfeeder_sheets = 2\n",
-     "ADF Duplex - Long-Edge Binding", "Grayscale - 256 Levels", 150, 40, 10, 2, 30, 40, 10, 42, 40, true, 4, true},
-    {"LongEdgeDuplexLineArtTurned", "compressions = 0x11\nfeeder_sheets = 1\n", "ADF Duplex - Long-Edge Binding",
-     "Black and White - Line Art", 300, 13, 0, 50, 20, 13, 0, 63, 20, true, 2, true},
+     "ADF Duplex - Long-Edge Binding", "Grayscale - 256 Levels", 150, 40, 10, 2, 30, 40, 10, 42, 40, true, 4,
+     true},
+    {"LongEdgeDuplexLineArtTurned", "compressions = 0x11\nfeeder_sheets = 1\n",
+     "ADF Duplex - Long-Edge Binding", "Black and White - Line Art", 300, 13, 0, 50, 20, 13, 0, 63, 20, true,
+     2, true},
 };
 
 class ScanTable : public ScanimageTest, public ::testing::WithParamInterface<ScanCase> {};
@@ -119,8 +121,8 @@ TEST_P(ScanTable, PagesAreWhatTheEmulatorSent) {
     startEmulator(c.config);
     const ScanRun run = frontEnd_.scanimage(
         {"-d", kDevice, "--format=pnm", "--doc-source", c.source, "--mode", c.mode, "--resolution",
-         std::to_string(c.dpi), "--page-format", "Custom", "-l", std::to_string(c.l), "-t", std::to_string(c.t), "-x", std::to_string(c.x),
-         "-y", std::to_string(c.y)},
+         std::to_string(c.dpi), "--page-format", "Custom", "-l", std::to_string(c.l), "-t",
+         std::to_string(c.t), "-x", std::to_string(c.x), "-y", std::to_string(c.y)},
         c.batch);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     // Only the feeder centring moves an edge the front end set, and it says so (SANE_INFO_INEXACT).
@@ -134,12 +136,15 @@ TEST_P(ScanTable, PagesAreWhatTheEmulatorSent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scans, ScanTable, ::testing::ValuesIn(kScans),
-                         [](const ::testing::TestParamInfo<ScanCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<ScanCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(ScanimageTest, JpegColourHasTheFramesGeometry) {
     startEmulator("");
-    const ScanRun run = frontEnd_.scanimage({"-d", kDevice, "--format=pnm", "--doc-source", "Flatbed", "--mode",
-                                         "Color - 16 Million Colors", "--resolution", "150", "-x", "100", "-y", "80"});
+    const ScanRun run =
+        frontEnd_.scanimage({"-d", kDevice, "--format=pnm", "--doc-source", "Flatbed", "--mode",
+                             "Color - 16 Million Colors", "--resolution", "150", "-x", "100", "-y", "80"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::vector<scanref::Raster> pages = parsePages({run.out});
     ASSERT_EQ(pages.size(), 1u);
@@ -153,10 +158,11 @@ TEST_F(ScanimageTest, OptionListingShowsTheConstraints) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     for (const char* expected :
          {"--doc-source Flatbed|ADF Simplex|ADF Duplex - Short-Edge Binding|ADF Duplex - Long-Edge Binding",
-          "--mode Color - 16 Million Colors|Grayscale - 256 Levels|Black and White - Halftone|Black and White - "
+          "--mode Color - 16 Million Colors|Grayscale - 256 Levels|Black and White - Halftone|Black and "
+          "White - "
           "Line Art",
-          "--resolution 75|100|150|200|300|600|1200dpi", "--page-format", "-l 0..216mm", "-t 0..356mm", "-y 0..356mm",
-          "--preview[=(yes|no)]"})
+          "--resolution 75|100|150|200|300|600|1200dpi", "--page-format", "-l 0..216mm", "-t 0..356mm",
+          "-y 0..356mm", "--preview[=(yes|no)]"})
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
 }
 
@@ -178,8 +184,19 @@ class FaultTable : public ScanimageTest, public ::testing::WithParamInterface<Fa
 
 TEST_P(FaultTable, MessageAndFailureThenACleanScan) {
     startEmulator(std::string("compressions = 0x11\nblock_lines = 16\n") + GetParam().fault + "\n");
-    const std::vector<std::string> args = {"-d", kDevice, "--format=pnm", "--doc-source", "Flatbed", "--mode",
-                                           "Grayscale - 256 Levels", "--resolution", "100", "-x", "50", "-y", "50"};
+    const std::vector<std::string> args = {"-d",
+                                           kDevice,
+                                           "--format=pnm",
+                                           "--doc-source",
+                                           "Flatbed",
+                                           "--mode",
+                                           "Grayscale - 256 Levels",
+                                           "--resolution",
+                                           "100",
+                                           "-x",
+                                           "50",
+                                           "-y",
+                                           "50"};
     const ScanRun failed = frontEnd_.scanimage(args);
     EXPECT_NE(failed.exitStatus, 0);
     EXPECT_NE(failed.err.find(GetParam().message), std::string::npos) << failed.err;
@@ -188,7 +205,9 @@ TEST_P(FaultTable, MessageAndFailureThenACleanScan) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultTable, ::testing::ValuesIn(kFaults),
-                         [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<FaultCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 struct InterruptCase {
     const char* name;
@@ -199,8 +218,10 @@ struct InterruptCase {
 };
 
 const InterruptCase kInterrupts[] = {
-    {"MidPage", "compressions = 0x11\nblock_lines = 16\nfault READ_IMAGE #5 silent\n", "Flatbed", "READ IMAGE", 5},
-    {"SpoolingABackPage", "compressions = 0x11\nblock_lines = 16\nfeeder_sheets = 2\nfault READ_IMAGE #25 silent\n",
+    {"MidPage", "compressions = 0x11\nblock_lines = 16\nfault READ_IMAGE #5 silent\n", "Flatbed",
+     "READ IMAGE", 5},
+    {"SpoolingABackPage",
+     "compressions = 0x11\nblock_lines = 16\nfeeder_sheets = 2\nfault READ_IMAGE #25 silent\n",
      "ADF Duplex - Long-Edge Binding", "READ IMAGE", 25},
     {"WaitingForTheScanner", "compressions = 0x11\nwarm_up_ms = 20000\n", "Flatbed", "RESERVE", 1},
 };
@@ -210,8 +231,9 @@ class InterruptTable : public ScanimageTest, public ::testing::WithParamInterfac
 TEST_P(InterruptTable, EndsWithinSecondsAndReleasesTheScanner) {
     const InterruptCase& c = GetParam();
     startEmulator(c.config);
-    const std::vector<std::string> args = {"-d",      kDevice, "--format=pnm", "--doc-source", c.source, "--mode",
-                                           "Grayscale - 256 Levels", "--resolution", "100", "-x", "50", "-y", "80"};
+    const std::vector<std::string> args = {
+        "-d",           kDevice, "--format=pnm", "--doc-source", c.source, "--mode", "Grayscale - 256 Levels",
+        "--resolution", "100",   "-x",           "50",           "-y",     "80"};
     const ScanRun run = frontEnd_.scanimage(args, true, [&] { return count(c.command) >= c.times; });
     EXPECT_NE(run.exitStatus, -1) << run.err;
     EXPECT_LT(run.afterInterrupt.count(), 5000) << run.err;
@@ -219,12 +241,12 @@ TEST_P(InterruptTable, EndsWithinSecondsAndReleasesTheScanner) {
     const bool reserved = std::string(c.command) != "RESERVE";
     if (reserved) {
         EXPECT_TRUE(emulator_->log().waitFor(
-        [](const std::vector<scanemu::LogEntry>& entries) {
-            for (const auto& e : entries)
-                if (e.name == "RELEASE") return true;
-            return false;
-        },
-        std::chrono::milliseconds(3000)))
+            [](const std::vector<scanemu::LogEntry>& entries) {
+                for (const auto& e : entries)
+                    if (e.name == "RELEASE") return true;
+                return false;
+            },
+            std::chrono::milliseconds(3000)))
             << emulator_->log().format();
         EXPECT_GE(count("ABORT"), 1u);
     }
@@ -234,13 +256,15 @@ TEST_P(InterruptTable, EndsWithinSecondsAndReleasesTheScanner) {
     emulator_->stop();
     emulator_.reset();
     startEmulator("compressions = 0x11\n");
-    const ScanRun again = frontEnd_.scanimage({"-d", kDevice, "--format=pnm", "--doc-source", "Flatbed", "-x", "30", "-y",
-                                           "30"});
+    const ScanRun again = frontEnd_.scanimage(
+        {"-d", kDevice, "--format=pnm", "--doc-source", "Flatbed", "-x", "30", "-y", "30"});
     EXPECT_EQ(again.exitStatus, 0) << again.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Interrupts, InterruptTable, ::testing::ValuesIn(kInterrupts),
-                         [](const ::testing::TestParamInfo<InterruptCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<InterruptCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // The SANE standard's rules through the dll loader, from a C front end (conformance.c).
 TEST_F(ScanimageTest, ConformanceRules) {

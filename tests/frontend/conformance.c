@@ -14,15 +14,15 @@
 #include <unistd.h>
 
 static int failures = 0;
-#define CHECK(cond, ...)                       \
-    do {                                       \
-        if (!(cond)) {                         \
+#define CHECK(cond, ...)                                \
+    do {                                                \
+        if (!(cond)) {                                  \
             printf("FAIL %s:%d: ", __FILE__, __LINE__); \
-            printf(__VA_ARGS__);               \
-            printf("\n");                      \
-            failures++;                        \
-            return 1;                          \
-        }                                      \
+            printf(__VA_ARGS__);                        \
+            printf("\n");                               \
+            failures++;                                 \
+            return 1;                                   \
+        }                                               \
     } while (0)
 
 static SANE_Handle h;
@@ -54,7 +54,8 @@ static int check_descriptors(void) {
     const SANE_Option_Descriptor* d0 = sane_get_option_descriptor(h, 0);
     CHECK(d0 && d0->type == SANE_TYPE_INT && d0->size == sizeof(SANE_Word), "option 0 is the count");
     CHECK(SANE_OPTION_IS_ACTIVE(d0->cap), "option 0 is active");
-    CHECK(sane_control_option(h, 0, SANE_ACTION_GET_VALUE, &count, NULL) == SANE_STATUS_GOOD, "count readable");
+    CHECK(sane_control_option(h, 0, SANE_ACTION_GET_VALUE, &count, NULL) == SANE_STATUS_GOOD,
+          "count readable");
     CHECK(sane_get_option_descriptor(h, count) == NULL, "no descriptor past the count");
     CHECK(sane_get_option_descriptor(h, -1) == NULL, "no descriptor below 0");
     for (int i = 1; i < count; ++i) {
@@ -62,7 +63,8 @@ static int check_descriptors(void) {
         CHECK(d != NULL, "descriptor %d", i);
         if (d->type == SANE_TYPE_GROUP) continue;
         CHECK(d->name && *d->name, "option %d has a name", i);
-        for (const char* c = d->name; *c; ++c) CHECK(islower((unsigned char)*c) || isdigit((unsigned char)*c) || *c == '-', "name %s", d->name);
+        for (const char* c = d->name; *c; ++c)
+            CHECK(islower((unsigned char)*c) || isdigit((unsigned char)*c) || *c == '-', "name %s", d->name);
         CHECK(d->title && d->desc, "option %s has title and description", d->name);
         if (d->type == SANE_TYPE_INT || d->type == SANE_TYPE_BOOL || d->type == SANE_TYPE_FIXED)
             CHECK(d->size == sizeof(SANE_Word), "option %s word size", d->name);
@@ -91,18 +93,22 @@ static int check_values(void) {
             for (const SANE_String_Const* s = d->constraint.string_list; *s; ++s) {
                 d = sane_get_option_descriptor(h, i);
                 snprintf(value, sizeof value, "%s", *s);
-                CHECK(sane_control_option(h, i, SANE_ACTION_SET_VALUE, value, NULL) == SANE_STATUS_GOOD, "%s = %s", d->name, *s);
-                CHECK(sane_control_option(h, i, SANE_ACTION_GET_VALUE, value, NULL) == SANE_STATUS_GOOD, "get %s", d->name);
+                CHECK(sane_control_option(h, i, SANE_ACTION_SET_VALUE, value, NULL) == SANE_STATUS_GOOD,
+                      "%s = %s", d->name, *s);
+                CHECK(sane_control_option(h, i, SANE_ACTION_GET_VALUE, value, NULL) == SANE_STATUS_GOOD,
+                      "get %s", d->name);
                 CHECK(strcmp(value, *s) == 0, "%s reads %s after %s", d->name, value, *s);
             }
             snprintf(value, sizeof value, "no such value");
-            CHECK(sane_control_option(h, i, SANE_ACTION_SET_VALUE, value, NULL) == SANE_STATUS_INVAL, "bad %s refused", d->name);
+            CHECK(sane_control_option(h, i, SANE_ACTION_SET_VALUE, value, NULL) == SANE_STATUS_INVAL,
+                  "bad %s refused", d->name);
         } else if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST) {
             const SANE_Word* list = d->constraint.word_list;
             for (int k = 1; k <= list[0]; ++k) {
                 SANE_Word v = list[k], back = -1;
                 SANE_Int info = 0;
-                CHECK(sane_control_option(h, i, SANE_ACTION_SET_VALUE, &v, &info) == SANE_STATUS_GOOD, "%s = %d", d->name, list[k]);
+                CHECK(sane_control_option(h, i, SANE_ACTION_SET_VALUE, &v, &info) == SANE_STATUS_GOOD,
+                      "%s = %d", d->name, list[k]);
                 sane_control_option(h, i, SANE_ACTION_GET_VALUE, &back, NULL);
                 CHECK(back == list[k], "%s reads %d after %d", d->name, back, list[k]);
             }
@@ -114,7 +120,8 @@ static int check_values(void) {
             CHECK(s == SANE_STATUS_INVAL || (s == SANE_STATUS_GOOD && (info & SANE_INFO_INEXACT)),
                   "%s past its range is refused or rounded", d->name);
             d = sane_get_option_descriptor(h, i);
-            CHECK(back >= d->constraint.range->min && back <= d->constraint.range->max, "%s = %d inside its range", d->name, back);
+            CHECK(back >= d->constraint.range->min && back <= d->constraint.range->max,
+                  "%s = %d inside its range", d->name, back);
         }
     }
     return 0;
@@ -133,8 +140,8 @@ static int read_page(SANE_Int size, long long* total) {
     }
     free(buffer);
     CHECK(s == SANE_STATUS_EOF, "page ends with EOF, not %s", sane_strstatus(s));
-    CHECK(*total == (long long)p.bytes_per_line * p.lines, "page of %lld bytes, parameters say %d x %d", *total,
-          p.bytes_per_line, p.lines);
+    CHECK(*total == (long long)p.bytes_per_line * p.lines, "page of %lld bytes, parameters say %d x %d",
+          *total, p.bytes_per_line, p.lines);
     return 0;
 }
 

@@ -39,8 +39,8 @@ protected:
         scanemu::EmulatorConfig config;
         ASSERT_TRUE(scanemu::parseConfigText("compressions = 0x11\n", config, error)) << error;
         for (unsigned attempt = 0; attempt < 20; ++attempt) {
-            address_ = "127." + std::to_string(100 + getpid() % 100) + "." + std::to_string(getpid() / 100 % 250) +
-                       "." + std::to_string(1 + attempt);
+            address_ = "127." + std::to_string(100 + getpid() % 100) + "." +
+                       std::to_string(getpid() / 100 % 250) + "." + std::to_string(1 + attempt);
             emulator_.reset(new scanemu::Emulator(config));
             if (emulator_->start(address_, 9400, error)) return;
         }
@@ -100,7 +100,8 @@ TEST_F(EntryPointTest, ArgumentsAreChecked) {
     EXPECT_EQ(length, 77);
     EXPECT_EQ(sane_vrex_get_option_descriptor(h, -3), nullptr);
     EXPECT_EQ(sane_vrex_get_option_descriptor(h, 1000), nullptr);
-    EXPECT_EQ(sane_vrex_control_option(h, 1000, SANE_ACTION_GET_VALUE, &length, nullptr), SANE_STATUS_UNSUPPORTED);
+    EXPECT_EQ(sane_vrex_control_option(h, 1000, SANE_ACTION_GET_VALUE, &length, nullptr),
+              SANE_STATUS_UNSUPPORTED);
     EXPECT_EQ(sane_vrex_set_io_mode(h, SANE_TRUE), SANE_STATUS_UNSUPPORTED);
     EXPECT_EQ(sane_vrex_set_io_mode(h, 2), SANE_STATUS_GOOD);
     EXPECT_EQ(sane_vrex_get_select_fd(h, &length), SANE_STATUS_UNSUPPORTED);
@@ -117,7 +118,8 @@ TEST_F(EntryPointTest, FlagsOfACallWithoutInfoComeWithTheNextCallThatHasOne) {
     ASSERT_NE(h, nullptr);
     const int resolution = option(h, "resolution");
     SANE_Word dpi = 150;
-    ASSERT_EQ(sane_vrex_control_option(h, resolution, SANE_ACTION_SET_VALUE, &dpi, nullptr), SANE_STATUS_GOOD);
+    ASSERT_EQ(sane_vrex_control_option(h, resolution, SANE_ACTION_SET_VALUE, &dpi, nullptr),
+              SANE_STATUS_GOOD);
     SANE_Int info = -1;
     ASSERT_EQ(sane_vrex_control_option(h, resolution, SANE_ACTION_GET_VALUE, &dpi, &info), SANE_STATUS_GOOD);
     EXPECT_EQ(info, SANE_INFO_RELOAD_PARAMS);
@@ -134,7 +136,8 @@ TEST_F(EntryPointTest, PrivateOptionNumbers) {
     EXPECT_LE(adf[0], 1);
     EXPECT_EQ(adf[1], 0x55);
     EXPECT_EQ(sane_vrex_control_option(h, -1, SANE_ACTION_SET_VALUE, adf, nullptr), SANE_STATUS_UNSUPPORTED);
-    EXPECT_EQ(sane_vrex_control_option(h, -1, SANE_ACTION_GET_VALUE, nullptr, nullptr), SANE_STATUS_UNSUPPORTED);
+    EXPECT_EQ(sane_vrex_control_option(h, -1, SANE_ACTION_GET_VALUE, nullptr, nullptr),
+              SANE_STATUS_UNSUPPORTED);
     char text[4] = {'x', 'x', 'x', 'x'};
     EXPECT_EQ(sane_vrex_control_option(h, -2, SANE_ACTION_GET_VALUE, text, nullptr), SANE_STATUS_GOOD);
     EXPECT_EQ(text[0], '\0');

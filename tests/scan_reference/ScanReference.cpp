@@ -121,7 +121,9 @@ Raster expectedFrame(const Raster& device, const scanemu::SetWindowRequest& wind
     const uint32_t dx = pixelsAt(request.xOffset, dpi) - pixelsAt(window.xOffsetBu, dpi);
     const uint32_t dy = pixelsAt(request.yOffset, dpi) - pixelsAt(window.yOffsetBu, dpi);
     // What the device did not send is the filler: white (0 bits, 0xFF bytes).
-    const uint32_t filler = device.kind == PixelKind::LineArt ? 0 : device.kind == PixelKind::Grey ? 0xFF : 0xFFFFFF;
+    const uint32_t filler = device.kind == PixelKind::LineArt ? 0
+                            : device.kind == PixelKind::Grey  ? 0xFF
+                                                              : 0xFFFFFF;
     for (uint32_t y = 0; y < out.height; ++y) {
         for (uint32_t x = 0; x < out.width; ++x) {
             const uint32_t sxp = (dx + x) / sx, syp = (dy + y) / sy;
@@ -136,7 +138,8 @@ Raster rotated180(const Raster& r) {
     Raster out = r;
     std::fill(out.data.begin(), out.data.end(), 0);
     for (uint32_t y = 0; y < r.height; ++y)
-        for (uint32_t x = 0; x < r.width; ++x) setPixel(out, r.width - 1 - x, r.height - 1 - y, r.pixel(x, y));
+        for (uint32_t x = 0; x < r.width; ++x)
+            setPixel(out, r.width - 1 - x, r.height - 1 - y, r.pixel(x, y));
     return out;
 }
 
@@ -153,7 +156,8 @@ bool readNumber(const std::string& d, size_t& i, uint32_t& v) {
     }
     if (i >= d.size() || !std::isdigit(static_cast<unsigned char>(d[i]))) return false;
     v = 0;
-    while (i < d.size() && std::isdigit(static_cast<unsigned char>(d[i]))) v = v * 10 + uint32_t(d[i++] - '0');
+    while (i < d.size() && std::isdigit(static_cast<unsigned char>(d[i])))
+        v = v * 10 + uint32_t(d[i++] - '0');
     return true;
 }
 
@@ -168,7 +172,8 @@ bool parsePnm(const std::string& d, size_t& offset, Raster& out, std::string& er
     const char type = d[i + 1];
     i += 2;
     uint32_t maxval = 1;
-    if (!readNumber(d, i, out.width) || !readNumber(d, i, out.height) || (type != '4' && !readNumber(d, i, maxval))) {
+    if (!readNumber(d, i, out.width) || !readNumber(d, i, out.height) ||
+        (type != '4' && !readNumber(d, i, maxval))) {
         error = "bad PNM header";
         return false;
     }
@@ -191,8 +196,8 @@ bool parsePnm(const std::string& d, size_t& offset, Raster& out, std::string& er
 std::string compareRasters(const Raster& e, const Raster& a) {
     std::ostringstream s;
     if (e.kind != a.kind || e.width != a.width || e.height != a.height) {
-        s << "geometry: expected " << e.width << "x" << e.height << " kind " << int(e.kind) << ", got " << a.width
-          << "x" << a.height << " kind " << int(a.kind);
+        s << "geometry: expected " << e.width << "x" << e.height << " kind " << int(e.kind) << ", got "
+          << a.width << "x" << a.height << " kind " << int(a.kind);
         return s.str();
     }
     if (a.data.size() != e.data.size()) return "data size " + std::to_string(a.data.size());

@@ -41,8 +41,8 @@ bool lastWindow(const scanemu::CommandLog& log, scanemu::SetWindowRequest& windo
 
 Raster rasterOf(const scanemu::SentPage& page);
 // The front end's frame for the request at dpi, predicted from the device page and its window.
-Raster expectedFrame(const Raster& devicePage, const scanemu::SetWindowRequest& window, const Request& request,
-                     unsigned dpi, bool turned);
+Raster expectedFrame(const Raster& devicePage, const scanemu::SetWindowRequest& window,
+                     const Request& request, unsigned dpi, bool turned);
 Raster rotated180(const Raster& r);
 
 // Parses one binary PNM image (P4, P5, P6) from data at offset; advances offset past it.
