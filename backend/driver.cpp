@@ -60,6 +60,7 @@ Driver::Driver(const char* saneName)
       m_jobFiller(0),
       m_pageBytesLeft(0),
       m_pageEnded(false),
+      m_pageStatus(SANE_STATUS_GOOD),
       m_busyCalls(0),
       m_cancelRequested(false) {
     m_options.reserve(32);

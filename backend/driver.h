@@ -107,6 +107,7 @@ private:
     unsigned char m_jobFiller;
     uint64_t m_pageBytesLeft;
     bool m_pageEnded;
+    SANE_Status m_pageStatus;
 
     // Calls that are inside the pipeline (start, read) hold m_callMutex and count themselves in
     // m_busyCalls; cancel only raises m_cancelRequested (and the Device's flag) while one is busy.

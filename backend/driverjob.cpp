@@ -73,7 +73,14 @@ SANE_Status Driver::start() {
     m_head->startPage();
     SANE_Status status = m_device->saneStatus();
     if (m_cancelRequested) return SANE_STATUS_CANCELLED;
-    if (status == SANE_STATUS_GOOD) begin_page();
+    if (status == SANE_STATUS_GOOD) {
+        begin_page();
+    } else {
+        // No page: reads say why until the next start or cancel.
+        m_pageBytesLeft = 0;
+        m_pageEnded = true;
+        m_pageStatus = status;
+    }
     return status;
 }
 
@@ -156,6 +163,7 @@ void Driver::begin_page() {
     m_pageBytesLeft =
         static_cast<uint64_t>(m_jobFrame.bytes_per_line) * static_cast<uint64_t>(m_jobFrame.lines);
     m_pageEnded = false;
+    m_pageStatus = SANE_STATUS_GOOD;
 }
 
 SANE_Status Driver::read(SANE_Byte* buf, SANE_Int max_length, SANE_Int& length) {
@@ -184,6 +192,7 @@ SANE_Status Driver::read(SANE_Byte* buf, SANE_Int max_length, SANE_Int& length) 
 // that goes on is cut and its rest drained from the device.
 SANE_Status Driver::read_page(SANE_Byte* buf, size_t max, size_t& length) {
     length = 0;
+    if (m_pageStatus != SANE_STATUS_GOOD) return m_pageStatus;
     if (m_pageBytesLeft == 0) {
         if (!m_pageEnded) {
             m_pageEnded = true;
@@ -264,6 +273,7 @@ void Driver::tear_down() {
     m_trimmer = nullptr;
     m_jobOpen = false;
     m_pageBytesLeft = 0;
+    m_pageStatus = SANE_STATUS_GOOD;
     m_cancelRequested = false;
 }
 

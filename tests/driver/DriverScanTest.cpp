@@ -64,6 +64,9 @@ TEST_P(DriverJobTest, PagesAreWhatTheEmulatorSent) {
     SANE_Status end = SANE_STATUS_GOOD;
     const std::vector<ScannedPage> pages = scanPages(c.readSize, 10, end);
     EXPECT_EQ(end, SANE_STATUS_NO_DOCS);
+    SANE_Byte byte;
+    SANE_Int n = 0;
+    EXPECT_EQ(driver_->read(&byte, 1, n), SANE_STATUS_NO_DOCS);
     ASSERT_EQ(pages.size(), c.pages);
     expectPagesAsSent(pages, static_cast<unsigned>(c.dpi), c.longEdge);
     driver_->cancel();
