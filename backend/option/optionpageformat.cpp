@@ -63,7 +63,12 @@ OptionPageFormat::OptionPageFormat(OptionSide* left, OptionSide* right, OptionSi
     m_descriptor.desc = "Set the paper format of the scanned page";
     m_descriptor.type = SANE_TYPE_STRING;
     m_descriptor.unit = SANE_UNIT_NONE;
-    m_descriptor.size = kMinEntrySize;
+    // One size for the option's whole life, so that a buffer sized from an earlier descriptor still
+    // holds every value the option may take after a change of source.
+    size_t longest = 0;
+    for (const TPageFormat& format : m_full) longest = std::max(longest, format.name.length());
+    for (const TPageFormat& format : builtin_list()) longest = std::max(longest, format.name.length());
+    m_descriptor.size = static_cast<SANE_Int>(std::max(kMinEntrySize, longest + 1));
     m_descriptor.constraint_type = SANE_CONSTRAINT_STRING_LIST;
 
     m_left->set_identity("tl-x", "Left", "Set left position of the scan area", m_right, true);
@@ -131,14 +136,9 @@ void OptionPageFormat::update_pageformat_list() {
     }
 
     std::vector<const char*> names;
-    size_t longest = 0;
-    for (const TPageFormat& format : m_offered) {
-        names.push_back(format.name.c_str());
-        longest = std::max(longest, format.name.length());
-    }
+    for (const TPageFormat& format : m_offered) names.push_back(format.name.c_str());
     m_entries = make_string_array(names.data(), names.size(), kMinEntrySize);
     m_descriptor.constraint.string_list = m_entries;
-    m_descriptor.size = static_cast<SANE_Int>(std::max(kMinEntrySize, longest + 1));
     m_current = m_default = m_custom = 0;
 
     BACKEND_LOG(Log(), 1, "update_pageformat_list", "finding default value");

@@ -63,6 +63,8 @@ struct FakeHandle {
     SANE_Word edgeValue = 0;
     size_t extraBytesWritten = 0;  // a get that writes past the value
     bool setInexact = false;
+    bool setDoubles = false;       // a set that stores another value than it was given
+    bool setWritesBeyond = false;  // a set that writes past the value
 
     FakeHandle() {
         mode.constraint.string_list = kModes;
@@ -76,7 +78,8 @@ struct FakeHandle {
     SANE_Status control(int n, SANE_Action action, void* value, SANE_Int* info) {
         if (action == SANE_ACTION_SET_VALUE) {
             if (setInexact) *info |= SANE_INFO_INEXACT;
-            if (n == 2) resolutionValue = *static_cast<SANE_Word*>(value);
+            if (n == 2) resolutionValue = *static_cast<SANE_Word*>(value) * (setDoubles ? 2 : 1);
+            if (n == 3 && setWritesBeyond) static_cast<SANE_Word*>(value)[1] = 0;
             return SANE_STATUS_GOOD;
         }
         if (n == 0) *static_cast<SANE_Word*>(value) = countValue;
@@ -130,6 +133,8 @@ TEST(DescriptorCheck, EachFaultIsNamed) {
         {"minimum above its maximum", [](FakeHandle& h) { h.edge.constraint.range = &kInverted; }},
         {"soft select without soft detect", [](FakeHandle& h) { h.edge.cap = SANE_CAP_SOFT_SELECT; }},
         {"is inexact", [](FakeHandle& h) { h.setInexact = true; }},
+        {"setting the current value changes it", [](FakeHandle& h) { h.setDoubles = true; }},
+        {"set writes beyond size", [](FakeHandle& h) { h.setWritesBeyond = true; }},
         {"a range constrains numbers only",
          [](FakeHandle& h) { h.mode.constraint_type = SANE_CONSTRAINT_RANGE; }},
     };

@@ -316,6 +316,22 @@ TEST_F(PageFormatTest, WithoutACustomCodeAMovedEdgeSelectsTheFirstEntry) {
     EXPECT_EQ(set.getText("page-format"), "B5");
 }
 
+TEST_F(PageFormatTest, TheValueSizeStaysWhenTheOfferChanges) {
+    const std::string wide(80, 'W');
+    WriteFormats(Format("wide", 216, 100, 10200, 4724, wide) + Format("custom", 0, 0, 0, 0, "Custom"));
+    OptionSet set(Caps(0x09, 10200, 14040, 10020, 16800));
+    const SANE_Option_Descriptor* d = set.descriptor(set.find("page-format"));
+    const SANE_Int size = d->size;
+    EXPECT_GE(size, static_cast<SANE_Int>(wide.size() + 1));
+    ASSERT_EQ(set.setText("doc-source", kSimplex), SANE_STATUS_GOOD);
+    EXPECT_THAT(Entries(set), ElementsAre("Custom"));
+    EXPECT_EQ(d->size, size);
+    ASSERT_EQ(set.setText("doc-source", kFlatbed), SANE_STATUS_GOOD);
+    EXPECT_EQ(set.setText("page-format", wide), SANE_STATUS_GOOD);
+    EXPECT_EQ(set.getText("page-format"), wide);
+    EXPECT_THAT(Problems(set), IsEmpty());
+}
+
 TEST_F(PageFormatTest, AStringListHandedOutStaysReadableUntilTheNextRebuild) {
     OptionSet set(Caps(0x09, 10200, 14040, 10200, 16800));
     const SANE_Option_Descriptor* d = set.descriptor(set.find("page-format"));
