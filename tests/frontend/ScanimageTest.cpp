@@ -9,6 +9,7 @@
 
 #include "frontend/FrontEnd.h"
 #include "scan_reference/ScanReference.h"
+#include "test_support/Unavailable.h"
 #include "tools/scanner_emulator/Emulator.h"
 
 namespace frontend {
@@ -20,7 +21,7 @@ const char* const kLossless = "compressions = 0x11\n";
 class ScanimageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!namespaceFailure().empty()) GTEST_SKIP() << "no private namespaces: " << namespaceFailure();
+        if (!namespaceFailure().empty()) VREX_UNAVAILABLE("no private namespaces: " << namespaceFailure());
     }
     void TearDown() override {
         if (emulator_) emulator_->stop();

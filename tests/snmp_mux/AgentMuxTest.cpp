@@ -13,6 +13,7 @@
 #include "snmp_mux/MuxTestSupport.h"
 #include "snmp_mux/NetExchange.h"
 #include "snmp_session/SessionTestSupport.h"
+#include "test_support/Unavailable.h"
 
 using namespace MuxTest;
 using SnmpTest::AgentCredentials;
@@ -43,7 +44,7 @@ class AgentMux : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string why = m_network.create(1);
-        if (why.rfind("unshare", 0) == 0) GTEST_SKIP() << why;
+        if (why.rfind("unshare", 0) == 0) VREX_UNAVAILABLE(why);
         ASSERT_EQ(why, "");
     }
     // snmpd over lo, the link's end with a known address and `pairs` veth pairs e1/f1, e2/f2, ...
