@@ -241,17 +241,24 @@ TEST(Multiplexor, TooBigForASingleOidIsTheOwnersError) {
     EXPECT_TRUE(mux.isFinished());
 }
 
+// One request of four OIDs, refused with tooBig: the PDUs of its two halves.
+void SplitFourOids(SSNMPRequestMultiplexor& mux, Recorder& owner, std::vector<SSNMPPDU>& halves) {
+    mux.addGetNextRequest(Oids(Seq("1", 4)), owner);
+    std::vector<SSNMPPDU> pdus;
+    mux.startRequests(pdus);
+    ASSERT_EQ(pdus.size(), 1u);
+    mux.processResponse(Reply(pdus[0].getRequestId(), {}, SNMP_ERR_TOOBIG, 0), halves);
+    ASSERT_EQ(halves.size(), 2u);
+}
+
 // One error on either half reaches the halved request once; the other half's data is dropped.
 TEST(Multiplexor, AnErrorOnOneHalfFailsTheHalvedRequestOnce) {
     for (const bool errorFirst : {false, true}) {
         SCOPED_TRACE(errorFirst);
         SSNMPRequestMultiplexor mux;
         Recorder a;
-        mux.addGetNextRequest(Oids(Seq("1", 4)), a);
-        std::vector<SSNMPPDU> pdus, halves, next;
-        mux.startRequests(pdus);
-        mux.processResponse(Reply(pdus[0].getRequestId(), {}, SNMP_ERR_TOOBIG, 0), halves);
-        ASSERT_EQ(halves.size(), 2u);
+        std::vector<SSNMPPDU> halves, next;
+        ASSERT_NO_FATAL_FAILURE(SplitFourOids(mux, a, halves));
         const SSNMPPDU failing = Reply(halves[1].getRequestId(), {}, SNMP_ERR_NOSUCHNAME, 1);
         const SSNMPPDU good = Echo(halves[0], Named);
         mux.processResponse(errorFirst ? failing : good, next);
@@ -260,6 +267,29 @@ TEST(Multiplexor, AnErrorOnOneHalfFailsTheHalvedRequestOnce) {
         ASSERT_EQ(a.errors.size(), 1u);
         EXPECT_EQ(a.errors[0].oid, "1.3");
         EXPECT_TRUE(mux.isFinished());
+    }
+}
+
+// A half whose reply never comes: the halved request hears nothing, whichever way the PDU is
+// forgotten, and the pair does not keep itself alive (the sanitizer build checks for leaks).
+TEST(Multiplexor, AForgottenHalfLeavesTheHalvedRequestWithoutACall) {
+    for (const int way : {0, 1, 2}) {
+        SCOPED_TRACE(way);
+        SSNMPRequestMultiplexor mux;
+        Recorder a;
+        std::vector<SSNMPPDU> halves, next;
+        ASSERT_NO_FATAL_FAILURE(SplitFourOids(mux, a, halves));
+        if (way == 0) {
+            mux.cancelRequest(halves[1].getRequestId());
+            mux.processResponse(Echo(halves[0], Named), next);
+            EXPECT_TRUE(mux.isFinished());
+        } else if (way == 1) {
+            mux.processResponse(Echo(halves[0], Named), next);
+            mux.startRequests(next);
+            EXPECT_TRUE(next.empty());
+        }  // way 2: the multiplexor goes with both halves outstanding
+        EXPECT_TRUE(a.data.empty());
+        EXPECT_TRUE(a.errors.empty());
     }
 }
 

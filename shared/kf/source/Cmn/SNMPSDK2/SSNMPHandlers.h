@@ -48,7 +48,7 @@ public:
 class SSNMPMACAddressHandler : public SSNMPRequestMultiplexor::STableCallback, public SNoncopyable {
 public:
     // Interfaces read at most.
-    static const unsigned int kMaxInterfaces = 5;
+    static constexpr unsigned int kMaxInterfaces = 5;
 
     SSNMPMACAddressHandler() {}
     void addRequest(SSNMPRequestMultiplexor& mux);

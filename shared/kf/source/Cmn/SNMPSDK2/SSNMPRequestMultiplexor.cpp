@@ -151,14 +151,17 @@ void SSNMPRequestMultiplexor::SPartialRequest::fail() {
 SSNMPRequestMultiplexor::SSNMPRequestMultiplexor() : m_failed(false) {}
 
 SSNMPRequestMultiplexor::~SSNMPRequestMultiplexor() {
-    // Break the links of split pairs that never completed, so that no pair keeps itself alive.
-    auto unlink = [](const SSharedPtr<SRequest>& request) {
+    for (const auto& entry : m_pdus) Release(entry.second.m_requests);
+    Release(m_get_requests);
+    Release(m_getnext_requests);
+}
+
+void SSNMPRequestMultiplexor::Release(const std::vector<SSharedPtr<SRequest>>& requests) {
+    // The halves of a split hold each other until both are in; a half that is forgotten breaks its
+    // link, so that no pair keeps itself alive. The halved request then hears nothing, as with any
+    // forgotten PDU.
+    for (const auto& request : requests)
         if (request && request->isPartialRequest()) static_cast<SPartialRequest*>(request.get())->fail();
-    };
-    for (auto& entry : m_pdus)
-        for (auto& request : entry.second.m_requests) unlink(request);
-    for (auto& request : m_get_requests) unlink(request);
-    for (auto& request : m_getnext_requests) unlink(request);
 }
 
 void SSNMPRequestMultiplexor::addGetRequest(const std::vector<SSNMPOid>& oids, SCallback& callback) {
@@ -180,12 +183,16 @@ void SSNMPRequestMultiplexor::addTableRequest(const std::vector<SSNMPOid>& colum
 }
 
 void SSNMPRequestMultiplexor::startRequests(std::vector<SSNMPPDU>& pdus) {
+    for (const auto& entry : m_pdus) Release(entry.second.m_requests);
     m_pdus.clear();
     generatePDUs(pdus, true);
 }
 
 void SSNMPRequestMultiplexor::cancelRequest(unsigned int requestId) {
-    m_pdus.erase(requestId);
+    const auto found = m_pdus.find(requestId);
+    if (found == m_pdus.end()) return;
+    Release(found->second.m_requests);
+    m_pdus.erase(found);
 }
 
 void SSNMPRequestMultiplexor::generatePDUs(std::vector<SSNMPPDU>& pdus, bool clear) {

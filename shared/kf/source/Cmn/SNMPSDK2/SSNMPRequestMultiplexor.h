@@ -23,7 +23,7 @@ class SSNMPRequestMultiplexor {
 public:
     // A request is sent at most this many times in one exchange for errors that name no binding of
     // its PDU; then its owner hears the error, so that an agent refusing every PDU cannot keep a query going.
-    static const unsigned int kMaxSends = 3;
+    static constexpr unsigned int kMaxSends = 3;
 
     // The owner of a GET or GETNEXT request.
     class SCallback {
@@ -154,7 +154,7 @@ public:
     bool isFinished() const { return m_pdus.empty(); }
     // Some request ended without its data through the agent's fault (it kept refusing it, answered
     // fewer bindings than asked, or broke a table walk): the owner heard an error, and what the agent
-    // answered is incomplete.
+    // answered is incomplete. Stays set for the life of the multiplexor.
     bool hasFailed() const { return m_failed; }
 
 private:
@@ -162,6 +162,7 @@ private:
     void fillPDUByRequestList(SSNMPPDU& pdu, const std::vector<SSharedPtr<SRequest>>& requests, bool getnext);
     bool splitTooBigPDU(const SPDUData& data, std::vector<SSNMPPDU>& pdus);
     void queue(const SSharedPtr<SRequest>& request, bool getnext);
+    static void Release(const std::vector<SSharedPtr<SRequest>>& requests);
     // Asks a request again after an error that is not its own, or gives up on it after kMaxSends.
     void retryOrFail(const SSharedPtr<SRequest>& request, bool getnext, SSNMPPDU::ErrorStatus status);
 

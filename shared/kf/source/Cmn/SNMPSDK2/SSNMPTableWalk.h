@@ -43,7 +43,7 @@ class SSNMPSimpleTableWalk : public SSNMPTableWalk, public SNoncopyable {
 public:
     // Rows delivered at most when no row limit is given, so that an agent whose table never ends
     // cannot keep a walk going for ever.
-    static const unsigned int kMaxRowsWithoutLimit = 65536;
+    static constexpr unsigned int kMaxRowsWithoutLimit = 65536;
 
     SSNMPSimpleTableWalk();
 

@@ -7,7 +7,7 @@ namespace KestrinFramework {
 namespace SNMPSDK2 {
 
 // Longest text made of a device's value, in bytes; longer values are cut at a character boundary.
-static const unsigned int kMaxRefinedStringLength = 4096;
+constexpr unsigned int kMaxRefinedStringLength = 4096;
 
 // The text stored in device records for a string value: empty for other kinds, for no bytes and for
 // all-0xFF bytes; a value that does not begin with a UTF-8 character loses its first two bytes; text
