@@ -12,6 +12,7 @@
 #include "Cmn/SNMPSDK2/SSNMPPDU.h"
 #include "Cmn/SNMPSDK2/SSNMPSession.h"
 #include "logger/LogFileFixture.h"
+#include "netdisc/AgentKinds.h"
 #include "snmp_agent/AgentNetwork.h"
 #include "snmp_agent/ScriptedResponder.h"
 
@@ -19,38 +20,9 @@ using namespace KestrinFramework;
 using namespace KestrinFramework::DiscoverySDK;
 using Common::Net::SNetDeviceInfo;
 using SnmpTest::AgentCredentials;
+using namespace NetDiscTest;
 
 namespace {
-
-const unsigned int kBackendMask = 0x13b;
-const unsigned int kAllFields = 0x1fb;
-const char* const kScannerId = "MFG:Kestrin;MDL:KX 4200;CMD:PCL;MODE:PRN,SCN;";
-const char* const kPrinterId = "MFG:Kestrin;MDL:LP 10;CMD:PCL;MODE:PRN;";
-const char* const kMac = "02:11:22:33:44:5";  // + the agent's number
-
-// The maker's private objects, as the discovery code asks them.
-const char* const kMakerDeviceId = ".1.3.6.1.4.1.32473.1.1.1.0";
-const char* const kMakerExtDeviceId = ".1.3.6.1.4.1.32473.1.1.2.0";
-const char* const kMakerSerial = ".1.3.6.1.4.1.32473.1.1.3.0";
-
-enum Agent { Scanner = 0, Printer = 1, NoPrinterMib = 2, NoDeviceId = 3 };
-
-std::string Config(int agent) {
-    const std::string name = "agent" + std::to_string(agent);
-    std::string config = SnmpTest::StandardAgentConfig(name) + "sysDescr vrex test printer " + name + "\n";
-    if (agent == Scanner || agent == Printer) {
-        config += std::string("override ") + kMakerDeviceId + " octet_str \"" +
-                  (agent == Scanner ? kScannerId : kPrinterId) + "\"\n";
-        config += std::string("override ") + kMakerExtDeviceId + " octet_str \"EXT-" + name + "\"\n";
-        config += std::string("override ") + kMakerSerial + " octet_str \"SN-MAKER-" + name + "\"\n";
-    }
-    if (agent == NoPrinterMib) {
-        const std::string prt = "override .1.3.6.1.2.1.43.";
-        const size_t at = config.find(prt);
-        config.erase(at, config.find('\n', at) + 1 - at);
-    }
-    return config;
-}
 
 // The address text as inet_ntop writes it, the zone kept.
 std::string Canonical(const std::string& host) {
@@ -64,42 +36,6 @@ std::string Canonical(const std::string& host) {
     return std::string(text) + (zone != std::string::npos ? host.substr(zone) : "");
 }
 
-std::string S(const TKFString<char>& text) {
-    return text.c_str();
-}
-
-class SimpleCancel : public Common::ISCallback {
-public:
-    explicit SimpleCancel(bool answer) : m_answer(answer) {}
-    bool execute(const Parameters&) override {
-        ++calls;
-        return m_answer;
-    }
-    int calls = 0;
-
-private:
-    bool m_answer;
-};
-
-// GETNEXT PDUs the agent has taken so far (snmpInGetNexts), asked with a GET that it does not count.
-unsigned int GetNextsTaken(const std::string& agentAddress) {
-    SNMPSDK2::SSNMPSession session;
-    SNMPSDK2::SSNMPv2cSessionSettings settings;
-    settings.community = AgentCredentials::kCommunity;
-    settings.timeout = 300;
-    settings.retries = 2;
-    NetSDK::SIPAddress address;
-    if (!NetSDK::SIPAddress::FromString(TKFString<char>(agentAddress.c_str()), address)) return ~0u;
-    if (session.open(settings, NetSDK::SEndpoint(address, 0), NetSDK::SEndpoint(), false) !=
-        SNMPSDK2::SSNMPRes::SUCCESS)
-        return ~0u;
-    SNMPSDK2::SSNMPPDU request(SNMPSDK2::SSNMPPDU::TypeGet), response;
-    const unsigned int oid[] = {1, 3, 6, 1, 2, 1, 11, 16, 0};
-    request.addOid(SNMPSDK2::SSNMPOid(oid, 9));
-    if (session.sendSync(request, response) != SNMPSDK2::SSNMPRes::SUCCESS) return ~0u;
-    return response.getValue(SNMPSDK2::SSNMPOid(oid, 9)).toUInt32();
-}
-
 class HostQueryAgents : public LogFileFixture {
 protected:
     void SetUp() override {
@@ -108,13 +44,7 @@ protected:
         const std::string why = m_network.create(4);
         if (why.rfind("unshare", 0) == 0) GTEST_SKIP() << why;
         ASSERT_EQ(why, "");
-        for (int agent = 0; agent < 4; ++agent) {
-            const std::string mac = kMac + std::to_string(agent);
-            ASSERT_EQ(
-                m_network.runInAgent(agent, "ip link set dev va" + std::to_string(agent) + " address " + mac),
-                0);
-            ASSERT_EQ(m_network.startSnmpd(agent, Config(agent)), "");
-        }
+        for (int agent = 0; agent < 4; ++agent) ASSERT_EQ(StartAgent(m_network, agent), "");
     }
     const SnmpTest::AgentLink& link(int agent) const { return m_network.link(agent); }
 
@@ -124,7 +54,6 @@ protected:
 TEST_F(HostQueryAgents, OnlyTheConformingScannerIsReportedWithEveryField) {
     for (int agent = 0; agent < 4; ++agent) {
         SCOPED_TRACE(agent);
-        const std::string name = "agent" + std::to_string(agent);
         SNetDiscovery discovery(DiscoverScanner, AgentCredentials::kCommunity);
         SNetDeviceInfo device;
         device.port = 9400;  // kept: the query does not fill it
@@ -142,16 +71,7 @@ TEST_F(HostQueryAgents, OnlyTheConformingScannerIsReportedWithEveryField) {
         // One GETNEXT for every object and the first interface (lo, no address), one for the next row.
         EXPECT_EQ(pdus, 2u);
         if (agent != Scanner) continue;
-        EXPECT_EQ(S(device.deviceId), kScannerId);
-        EXPECT_EQ(S(device.modelName), "KX 4200");
-        EXPECT_EQ(S(device.vendorName), "Kestrin");
-        EXPECT_EQ(S(device.extendedDeviceId), "EXT-" + name);
-        EXPECT_EQ(S(device.serialNumber), "SN-MAKER-" + name);
-        EXPECT_EQ(S(device.systemDescription), "vrex test printer " + name);
-        EXPECT_EQ(S(device.systemName), name);
-        EXPECT_EQ(S(device.location), "vrex test rack");
-        EXPECT_EQ(device.interfaceCount, 2u);
-        EXPECT_EQ(S(device.macAddress), "02 11 22 33 44 50");
+        ExpectScannerRecord(device, link(agent).agentIPv4);
         EXPECT_TRUE(device.secondIpAddress.isEmpty());
     }
     // The backend's mask: the printer without scanner counts for "any device", the ones without
@@ -298,7 +218,7 @@ TEST_F(HostQueryResponder, TimeLimitsAndCancel) {
     EXPECT_LT(result.second, 1000);
     m_discovery.setWholeDiscoveryTimeout(0);
 
-    SimpleCancel refuse(false);
+    CountingCancel refuse(false);
     m_discovery.setCancelCallback(&refuse, 50);
     result = query("127.0.0.1", device, kBackendMask);
     EXPECT_FALSE(result.first);
