@@ -124,7 +124,7 @@ int Shell(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string StandardAgentConfig(const std::string& sysName) {
+std::string StandardAgentConfig(const std::string& sysName, const std::string& deviceId) {
     const std::string community = AgentCredentials::kCommunity;
     const std::string narrow = AgentCredentials::kNarrowCommunity;
     std::ostringstream c;
@@ -148,7 +148,10 @@ std::string StandardAgentConfig(const std::string& sysName) {
       // Printer objects: hrDeviceStatus running(2), hrPrinterStatus idle(3), prtGeneralSerialNumber.
       << "override .1.3.6.1.2.1.25.3.2.1.5.1 integer 2\n"
       << "override .1.3.6.1.2.1.25.3.5.1.1.1 integer 3\n"
+      << "override .1.3.6.1.2.1.43.5.1.1.1.1 integer 1\n"
       << "override .1.3.6.1.2.1.43.5.1.1.17.1 octet_str \"SN-" << sysName << "\"\n";
+    if (!deviceId.empty())
+        c << "override .1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1 octet_str \"" << deviceId << "\"\n";
     return c.str();
 }
 

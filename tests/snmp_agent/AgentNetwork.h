@@ -46,9 +46,12 @@ struct AgentCredentials {
 // broadcast tests run ScriptedResponders on 0.0.0.0 in the agents' namespaces instead.
 //
 // Communities for v1 and v2c (full and narrow views), the v3 users, the engine id, and fixed objects
-// the discovery code reads: system group, Host Resources device and printer status, Printer MIB
-// serial number. Interfaces and their MAC addresses are snmpd's own. `sysName` names the agent.
-std::string StandardAgentConfig(const std::string& sysName);
+// the discovery code reads: system group, Host Resources device status (2, running) and printer status
+// (3, idle), Printer MIB printer check (1) and serial number ("SN-" and the name), and the Printer Port
+// Monitor MIB device-ID column when `deviceId` is not empty. Interfaces and their MAC addresses are
+// snmpd's own. `sysName` names the agent. Tests append lines for further objects ("override OID TYPE
+// VALUE").
+std::string StandardAgentConfig(const std::string& sysName, const std::string& deviceId = "");
 
 class AgentNetwork {
 public:

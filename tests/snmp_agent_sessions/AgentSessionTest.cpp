@@ -27,6 +27,7 @@ namespace {
 
 const char* const kSysDescr = "1.3.6.1.2.1.1.1.0";
 const char* const kSysName = "1.3.6.1.2.1.1.5.0";
+const char* const kDeviceId = "MFG:Vrex Test;MDL:Agent Zero;CMD:KSRP;MODE:SCN,FAX;";
 
 class AgentSessions : public LogFileFixture {
 protected:
@@ -36,7 +37,7 @@ protected:
         const std::string why = m_network.create(1);
         if (why.rfind("unshare", 0) == 0) GTEST_SKIP() << why;
         ASSERT_EQ(why, "");
-        ASSERT_EQ(m_network.startSnmpd(0, StandardAgentConfig("agent0")), "");
+        ASSERT_EQ(m_network.startSnmpd(0, StandardAgentConfig("agent0", kDeviceId)), "");
     }
     const AgentLink& link() const { return m_network.link(0); }
     bool logged(const std::string& text) const { return logText().find(text) != std::string::npos; }
@@ -138,6 +139,21 @@ TEST_F(AgentSessions, ValueTypesOfARealAgent) {
     EXPECT_EQ(b[2].second.toInt32(), 2);
     EXPECT_EQ(b[3].second.getType(), SSNMPValue::TypeNoSuchObject);
     EXPECT_EQ(b[4].second.getType(), SSNMPValue::TypeOctetString);  // lo has an empty MAC address
+
+    // The printer objects the discovery code reads.
+    ASSERT_EQ(
+        session.sendSync(Request(SSNMPPDU::TypeGetNext, {"1.3.6.1.2.1.25.3.5.1.1", "1.3.6.1.2.1.43.5.1.1.1",
+                                                         "1.3.6.1.4.1.2699.1.2.1.2.1.1.3"}),
+                         response),
+        SSNMPRes::SUCCESS);
+    const auto p = response.getVarBindList().toVector();
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0].first, Oid("1.3.6.1.2.1.25.3.5.1.1.1"));
+    EXPECT_EQ(p[0].second.toInt32(), 3);
+    EXPECT_EQ(p[1].first, Oid("1.3.6.1.2.1.43.5.1.1.1.1"));
+    EXPECT_EQ(p[1].second.toInt32(), 1);
+    EXPECT_EQ(p[2].first, Oid("1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1"));
+    EXPECT_EQ(Text(p[2].second), kDeviceId);
 }
 
 TEST_F(AgentSessions, AccessErrors) {
