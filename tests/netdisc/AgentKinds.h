@@ -24,6 +24,9 @@ const unsigned int kAllFields = 0x1fb;
 const char* const kScannerId = "MFG:Kestrin;MDL:KX 4200;CMD:PCL;MODE:PRN,SCN;";
 const char* const kPrinterId = "MFG:Kestrin;MDL:LP 10;CMD:PCL;MODE:PRN;";
 
+// A request time-out long enough that a busy machine sends no retry, for tests that count PDUs.
+const unsigned int kPatientTimeoutMs = 3000;
+
 enum Agent { Scanner = 0, Printer = 1, NoPrinterMib = 2, NoDeviceId = 3 };
 
 inline std::string S(const TKFString<char>& text) {

@@ -55,6 +55,7 @@ TEST_F(HostQueryAgents, OnlyTheConformingScannerIsReportedWithEveryField) {
     for (int agent = 0; agent < 4; ++agent) {
         SCOPED_TRACE(agent);
         SNetDiscovery discovery(DiscoverScanner, AgentCredentials::kCommunity);
+        discovery.setAsyncRequestTimeout(kPatientTimeoutMs);
         SNetDeviceInfo device;
         device.port = 9400;  // kept: the query does not fill it
         const unsigned int before = GetNextsTaken(link(agent).agentIPv4);
@@ -79,6 +80,7 @@ TEST_F(HostQueryAgents, OnlyTheConformingScannerIsReportedWithEveryField) {
     for (int agent = 0; agent < 4; ++agent) {
         SCOPED_TRACE(agent);
         SNetDiscovery discovery(DiscoverAnyDevice | DiscoverScanner, AgentCredentials::kCommunity);
+        discovery.setAsyncRequestTimeout(kPatientTimeoutMs);
         SNetDeviceInfo device;
         const unsigned int before = GetNextsTaken(link(agent).agentIPv4);
         EXPECT_EQ(discovery.findDeviceByIP(link(agent).agentIPv4.c_str(), device, kBackendMask),

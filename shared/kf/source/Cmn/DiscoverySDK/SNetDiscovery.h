@@ -16,6 +16,11 @@
 #include "Cmn/SNMPSDK2/SSNMPSessionSettings.h"
 
 namespace KestrinFramework {
+namespace SNMPSDK2 {
+class SSNMPReactor;
+class SSNMPDiscoveryByIPRange;
+}  // namespace SNMPSDK2
+
 namespace DiscoverySDK {
 
 // Network discovery: the settings of a search (what to discover, SNMP version and credentials, ports,
@@ -68,6 +73,26 @@ public:
     // callback set before.
     Common::ISCallback* setCancelCallback(Common::ISCallback* callback, unsigned int intervalMs);
 
+    // Broadcast search (IPv4 limited broadcast and/or IPv6 all-nodes multicast, by the protocol).
+    // Every device found is appended; the vector is never cleared.
+    void getDevices(std::vector<Common::Net::SNetDeviceInfo>& devices, bool, unsigned int fillMask);
+    // The first device whose texts equal every non-empty text of `device` (the system name aside);
+    // device then holds it.
+    bool findDevice(Common::Net::SNetDeviceInfo& device, unsigned int fillMask);
+    // True when the functor returned true for a device.
+    bool findDevice(ISNetSearchFunctor& functor, unsigned int fillMask);
+    void forEachDevice(ISNetForEachFunctor& functor, bool, unsigned int fillMask);
+
+    // The same over every address of an inclusive range.
+    void getDevicesByIPRange(std::vector<Common::Net::SNetDeviceInfo>& devices,
+                             const NetSDK::SIPAddressRange& range, bool, unsigned int fillMask);
+    bool findDeviceByIPRange(Common::Net::SNetDeviceInfo& device, const NetSDK::SIPAddressRange& range,
+                             unsigned int fillMask);
+    bool findDeviceByIPRange(ISNetSearchFunctor& functor, const NetSDK::SIPAddressRange& range,
+                             unsigned int fillMask);
+    void forEachDeviceByIPRange(ISNetForEachFunctor& functor, const NetSDK::SIPAddressRange& range, bool,
+                                unsigned int fillMask);
+
     // One host by name or address text: true when it answered as a printer, every query succeeded
     // and it conforms; device then holds its record (the fields it had and the query leaves alone
     // are kept).
@@ -78,6 +103,19 @@ public:
     bool fillSettings(T& settings, unsigned int requestTimeout) const;
 
 private:
+    // operation: 0 getDevices, 1 findDevice, 2 forEachDevice (for the refusal's text).
+    bool broadcastSearch(ISNetSearchFunctor& functor, unsigned int fillMask, int operation);
+    bool rangeSearch(const NetSDK::SIPAddressRange& range, ISNetSearchFunctor& functor,
+                     unsigned int fillMask);
+    template <class T>
+    bool findDevicesInternal(ISNetSearchFunctor& functor, unsigned int fillMask, unsigned int requestTimeout);
+    template <class T>
+    bool findDevicesByRangeInternal(const NetSDK::SIPAddressRange& range, ISNetSearchFunctor& functor,
+                                    unsigned int fillMask, unsigned int requestTimeout);
+    // Polls the reactor until the search ends; sweep is null for a broadcast search.
+    template <class Functor>
+    void runSearchLoop(SNMPSDK2::SSNMPReactor& reactor, Functor& discoveryFunctor,
+                       SNMPSDK2::SSNMPDiscoveryByIPRange* sweep);
     template <class T>
     bool findDeviceByIPInternal(const char* host, Common::Net::SNetDeviceInfo& device, unsigned int fillMask);
 
