@@ -148,9 +148,7 @@ public:
                         SSharedPtr<Inner::SessionCallback>(new Inner::SessionCallback(
                             &m_functor, &stopped, m_what_discover, m_fill_mask, base, false))));
         HostSession& entry = m_host_sessions.back();
-        // The queries go to the configured port (161 when none is), whatever port the probe's reply
-        // came from.
-        const NetSDK::SEndpoint remote(host.m_remote_endpoint.address(), m_remote_port);
+        const NetSDK::SEndpoint remote = Inner::HostQueryEndpoint(host, m_remote_port);
         const SSNMPRes::E opened = Inner::openSession(*entry.first, m_settings, remote);
         if (opened != SSNMPRes::SUCCESS) {
             KF_NETDISCOVERY_LOG(0, "DiscoverySDK DiscoveryFunctor: unable to open session to %ts: %ts",

@@ -78,6 +78,10 @@ SSNMPRes::E openSession(SSNMPSession& session, const SSharedPtr<SNMPSDK2::SSNMPC
                                 1000, 5, true);
 }
 
+NetSDK::SEndpoint HostQueryEndpoint(const SNMPSDK2::SSNMPHost& host, unsigned short remotePort) {
+    return NetSDK::SEndpoint(host.m_remote_endpoint.address(), remotePort);
+}
+
 unsigned int getNextWaitTime(const SElapser& timer, unsigned int step, unsigned int whole) {
     if (whole == 0) return step;
     const uint32_t elapsed = timer.elapsed();

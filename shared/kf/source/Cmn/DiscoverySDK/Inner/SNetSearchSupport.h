@@ -11,6 +11,7 @@
 #include "Cmn/NetSDK/SEndpoint.h"
 #include "Cmn/SNMPSDK2/SSNMPCallback.h"
 #include "Cmn/SNMPSDK2/SSNMPConfigStorage.h"
+#include "Cmn/SNMPSDK2/SSNMPHost.h"
 #include "Cmn/SNMPSDK2/SSNMPSession.h"
 #include "Cmn/SNMPSDK2/SSNMPSessionSettings.h"
 
@@ -53,6 +54,10 @@ SNMPSDK2::SSNMPRes::E openSession(SNMPSDK2::SSNMPSession& session,
 SNMPSDK2::SSNMPRes::E openSession(SNMPSDK2::SSNMPSession& session,
                                   const SSharedPtr<SNMPSDK2::SSNMPConfigStorage>& settings,
                                   const NetSDK::SEndpoint& remote);
+
+// Where a responder's host queries go: its address, at the search's remote port (0: the SNMP port),
+// whatever port its reply came from.
+NetSDK::SEndpoint HostQueryEndpoint(const SNMPSDK2::SSNMPHost& host, unsigned short remotePort);
 
 // How long the next reactor cycle may wait: step, cut to what is left of whole (0: no limit).
 unsigned int getNextWaitTime(const SElapser& timer, unsigned int step, unsigned int whole);
