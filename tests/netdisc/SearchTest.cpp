@@ -252,3 +252,32 @@ TEST_F(BroadcastSearch, MulticastFindsIPv6Responders) {
 }
 
 }  // namespace
+
+namespace {
+
+// More printers than may be queried at once: the rest wait their turn and are all reported.
+TEST(BroadcastQueue, TwelvePrintersAreAllQueried) {
+    SnmpTest::AgentNetwork network;
+    const std::string why = network.create(12, SnmpTest::AgentNetwork::Topology::Bridge);
+    if (why.rfind("unshare", 0) == 0) GTEST_SKIP() << why;
+    ASSERT_EQ(why, "");
+    std::vector<std::unique_ptr<SnmpTest::ScriptedResponder>> responders;
+    for (int i = 0; i < network.agentCount(); ++i) {
+        ASSERT_TRUE(network.inAgentNamespace(
+            i, [&] { responders.emplace_back(new SnmpTest::ScriptedResponder("0.0.0.0", "", 161)); }));
+        ASSERT_TRUE(responders.back()->ok());
+        responders.back()->setDelayMs(50);
+    }
+    SNetDiscovery discovery(DiscoverAll, "site", SNetDiscovery::ProtocolIPv4);
+    std::vector<SNetDeviceInfo> devices;
+    discovery.getDevices(devices, true, FillSysName);
+    EXPECT_EQ(devices.size(), 12u);
+    std::vector<std::string> got, want;
+    for (const SNetDeviceInfo& d : devices) got.push_back(S(d.ipAddress));
+    for (int i = 0; i < network.agentCount(); ++i) want.push_back(network.link(i).agentIPv4);
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+}
+
+}  // namespace
