@@ -252,8 +252,9 @@ KSRPRes::E KSRPSessionImpl::getImageBlock(KSRPOutputConversionType::E type, KSRP
             return r;
         }
         // The lines of a page count down to the next page.
-        m_pageLinesLeft = block.isLastBlock() ? m_decodedBound.maxLines
-                                              : m_pageLinesLeft - std::min(m_pageLinesLeft, block.getHeight());
+        m_pageLinesLeft = block.isLastBlock()
+                              ? m_decodedBound.maxLines
+                              : m_pageLinesLeft - std::min(m_pageLinesLeft, block.getHeight());
         if (block.getDataType() == DT::NULL_DATA && !block.isLastBlock() && m_config.repeatNullBlocks) {
             block.clear();
             continue;
