@@ -223,6 +223,32 @@ TEST_F(JobFault, CompressedBlocksOutsideTheWindow) {
     }
 }
 
+// A reply without sizes (message NO_CODE) leaves the request as the window, within the protocol's
+// 2 %: the scanner's own rounding of it is taken, a block wider than that is not.
+TEST_F(JobFault, AReplyWithoutSizesBoundsBlocksByTheRequest) {
+    const struct {
+        const char* config;
+        KSRPRes::E result;
+        bool samePage;
+    } cases[] = {
+        {"fault SET_WINDOW #1 byte.3=0", KSRPRes::SUCCESS, true},
+        // Within 2 % of the 200 pixels asked for: a granted width of 200 would refuse it.
+        {"fault SET_WINDOW #1 byte.3=0\nfault READ #1 jbig_width=203", KSRPRes::SUCCESS, false},
+        {"fault SET_WINDOW #1 byte.3=0\nfault READ #1 jbig_width=205", KSRPRes::PROTOCOL_ERROR, false},
+        {"fault SET_WINDOW #1 byte.3=0\nfault READ #3 jbig_height=100", KSRPRes::PROTOCOL_ERROR, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        TearDown();
+        Start(c.config);
+        ASSERT_EQ(KSRPRes::SUCCESS, session->open(Params(PC::LINEART)));
+        Page page;
+        EXPECT_EQ(c.result, ReadPage(page));
+        if (c.samePage) EXPECT_EQ(SentRows(0), page.rows);
+        EXPECT_EQ(KSRPRes::SUCCESS, session->close());
+    }
+}
+
 // A grant up to 2 % away from the request is the window: its pages arrive whole (JBIG, lossless),
 // page after page.
 TEST_F(JobFault, RoughGrantsAreTheWindowOfEveryPage) {
