@@ -1,0 +1,33 @@
+// Up-scaling of device lines by whole factors through the band resampler.
+#pragma once
+
+#include "imaging/ImageResample.h"
+
+namespace SANEBackendVREX {
+
+class Converter {
+public:
+    // The resampler is set up for bands of `bandHeight` lines of `width` pixels.
+    Converter(int scaleX, int scaleY, unsigned long width, unsigned long bandHeight, unsigned bitsPerPixel);
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Resamples `lines` lines at `src` into `dst`; a null `dst` only reports the size. Returns the bytes
+    // produced (0 when none, -1 when the resampler refuses) and their geometry in `produced`.
+    long conv(unsigned long lines, const unsigned char* src, FilterStage stage, unsigned char* dst,
+              IMAGEtagSIZE* produced = nullptr);
+
+    // The exponent k of the highest power 2^k (k = 1..6) set in s; 0 for s of 0 or 1.
+    static int scale_to_power(int s);
+
+    unsigned long sourceWidth() const { return m_width; }
+
+private:
+    unsigned long m_width;
+    unsigned m_bits;
+    CImageResample m_resample;
+    int m_scale_x;
+    int m_scale_y;
+};
+
+}  // namespace SANEBackendVREX

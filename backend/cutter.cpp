@@ -1,0 +1,249 @@
+#include "backend/cutter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "backend/converter.h"
+#include "backend/streamlog.h"
+
+namespace SANEBackendVREX {
+
+namespace {
+
+STREAM_LOGGER("cutter")
+
+bool Mul(uint64_t a, uint64_t b, uint64_t& out) {
+    return !__builtin_mul_overflow(a, b, &out);
+}
+
+// Copies `bytes` bytes with the first and third byte of every whole 3-byte group exchanged; a trailing
+// part of a group is copied as it is. dst may be src.
+void CopySwapped(unsigned char* dst, const unsigned char* src, uint64_t bytes) {
+    const uint64_t whole = bytes - bytes % 3;
+    uint64_t i = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight pixels at a time in three words. Byte g of the 24 keeps its place when g mod 3 is 1, takes
+    // byte g + 2 when it is 0 and byte g - 2 when it is 2; a word's masks pick those bytes.
+    const uint64_t A = 0x00FF0000FF0000FFull, B = 0xFF0000FF0000FF00ull, C = 0x0000FF0000FF0000ull;
+    for (; i + 24 <= whole; i += 24) {
+        uint64_t w0, w1, w2;
+        std::memcpy(&w0, src + i, 8);
+        std::memcpy(&w1, src + i + 8, 8);
+        std::memcpy(&w2, src + i + 16, 8);
+        const uint64_t o0 = (w0 & B) | (((w0 >> 16) | (w1 << 48)) & A) | ((w0 << 16) & C);
+        const uint64_t o1 = (w1 & C) | (((w1 >> 16) | (w2 << 48)) & B) | (((w1 << 16) | (w0 >> 48)) & A);
+        const uint64_t o2 = (w2 & A) | ((w2 >> 16) & C) | (((w2 << 16) | (w1 >> 48)) & B);
+        std::memcpy(dst + i, &o0, 8);
+        std::memcpy(dst + i + 8, &o1, 8);
+        std::memcpy(dst + i + 16, &o2, 8);
+    }
+#endif
+    for (; i < whole; i += 3) {
+        const unsigned char b = src[i], g = src[i + 1], r = src[i + 2];
+        dst[i] = r;
+        dst[i + 1] = g;
+        dst[i + 2] = b;
+    }
+    if (dst != src)
+        for (; i < bytes; ++i) dst[i] = src[i];
+}
+
+}  // namespace
+
+Cutter::Cutter(unsigned long needBytesPerLine, unsigned long pixelsPerLine, int bitsPerPixel, int scaleX,
+               int scaleY, unsigned fillerByte, bool needSwap)
+    : m_applyed_bytes(0),
+      m_offset(0),
+      m_real_bpl(0),
+      m_need_bpl(needBytesPerLine),
+      m_scale_x(scaleX),
+      m_scale_y(scaleY),
+      m_bit_per_pixel(bitsPerPixel),
+      m_src_width(pixelsPerLine),
+      m_stage(fsFirst),
+      m_filler(static_cast<unsigned char>(fillerByte)),
+      m_need_replacer(needSwap),
+      m_converter(nullptr) {
+    STREAM_LOG(Log(), 1,
+               "m_need_bpl = %d, m_need_bpl = %d, m_bit_per_pixel = %d, m_scale_x = %d, m_scale_y = %d, "
+               "m_filler = 0x%02x, m_need_replacer = %d ",
+               static_cast<int>(needBytesPerLine), static_cast<int>(needBytesPerLine), bitsPerPixel, scaleX,
+               scaleY, static_cast<unsigned>(m_filler), needSwap ? 1 : 0);
+    // A band of output must be addressable before any block arrives.
+    uint64_t band = 0;
+    m_bad_geometry = scaleX < 1 || scaleY < 1 ||
+                     (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24) ||
+                     !Mul(m_need_bpl, kBandLines, band) || !Mul(band, static_cast<uint64_t>(scaleY), band) ||
+                     band > static_cast<uint64_t>(PTRDIFF_MAX);
+    if (m_bad_geometry)
+        STREAM_LOG(Log(), 4, "[ERROR] unusable geometry: %lu bytes per line, scale %d x %d, %d bits",
+                   static_cast<unsigned long>(needBytesPerLine), scaleX, scaleY, bitsPerPixel);
+    free();
+}
+
+Cutter::~Cutter() {
+    delete m_converter;
+}
+
+void Cutter::free() {
+    STREAM_LOG(Log(), 0, "free offset and applyed_bytes");
+    m_applyed_bytes = 0;
+    m_offset = 0;
+    m_real_bpl = 0;
+    m_stage = fsFirst;
+    m_finished = false;
+    m_bad_block = false;
+    m_buffer.reset();
+    m_buffer_capacity = 0;
+    m_work.reset();
+    m_work_capacity = 0;
+}
+
+void Cutter::setRealBytesPerLine(unsigned long bytes) {
+    if (bytes == m_real_bpl) {
+        STREAM_LOG(Log(), 0, "set the same m_real_bpl = %lu", bytes);
+    } else {
+        m_real_bpl = bytes;
+        STREAM_LOG(Log(), 0, "set new m_real_bpl = %lu", bytes);
+        m_bad_block = false;
+        if (m_scale_x >= 2 || m_scale_y >= 2) {
+            delete m_converter;
+            m_converter = nullptr;
+            // The resampled band must be addressable: scale X x scale Y x bytes x 256.
+            uint64_t bits = 0, work = 0;
+            m_bad_block = m_bad_geometry || !Mul(bytes, 8, bits) || !Mul(bytes, kBandLines, work) ||
+                          !Mul(work, static_cast<uint64_t>(m_scale_x), work) ||
+                          !Mul(work, static_cast<uint64_t>(m_scale_y), work) ||
+                          work > static_cast<uint64_t>(PTRDIFF_MAX);
+            if (m_bad_block) {
+                STREAM_LOG(Log(), 4, "[ERROR] device lines of %lu bytes cannot be scaled", bytes);
+            } else {
+                m_src_width = bits / static_cast<uint64_t>(m_bit_per_pixel);
+                m_converter = new (std::nothrow) Converter(m_scale_x, m_scale_y, m_src_width, kBandLines,
+                                                           static_cast<unsigned>(m_bit_per_pixel));
+                m_bad_block = m_converter == nullptr;
+                // A new resampler starts with its first band.
+                m_stage = fsFirst;
+            }
+        }
+    }
+    m_offset = 0;
+    m_applyed_bytes = 0;
+}
+
+unsigned long Cutter::apply(const unsigned char* lines, unsigned long count) {
+    const unsigned long n = std::min(count, kBandLines);
+    m_applyed_bytes = 0;
+    m_offset = 0;
+    if (n == 0 || failed()) return n;
+    if (m_converter) {
+        STREAM_LOG(Log(), 1, "size = %lu, lines = %lu, real_size = %lu",
+                   static_cast<unsigned long>(m_scale_y * m_need_bpl * n), n,
+                   static_cast<unsigned long>(m_scale_y * m_scale_x * m_real_bpl * n));
+        convertAndCut(lines, n, m_stage);
+        m_stage = fsMiddle;
+    } else {
+        STREAM_LOG(Log(), 1, "size = %lu, lines = %lu, real_size = %lu",
+                   static_cast<unsigned long>(m_need_bpl * n), n, static_cast<unsigned long>(m_real_bpl * n));
+        if (!cut(lines, n, m_real_bpl)) m_bad_block = true;
+    }
+    return n;
+}
+
+bool Cutter::finish() {
+    if (hasData()) return true;
+    if (m_finished || !m_converter || m_stage == fsFirst || failed()) return false;
+    m_finished = true;
+    m_applyed_bytes = 0;
+    m_offset = 0;
+    convertAndCut(nullptr, 0, fsLast);
+    return hasData();
+}
+
+unsigned long Cutter::getData(unsigned char* dst, unsigned long max) {
+    STREAM_LOG(Log(), 0, "size = %lu", max);
+    const uint64_t n = std::min<uint64_t>(max, m_applyed_bytes - m_offset);
+    if (n) std::memcpy(dst, m_buffer.get() + m_offset, n);
+    m_offset += n;
+    return static_cast<unsigned long>(n);
+}
+
+bool Cutter::reserve(TRDCommon::auto_ptr_array<unsigned char>& buffer, uint64_t& capacity, uint64_t size) {
+    if (size <= capacity && buffer.get()) return true;
+    buffer.reset();
+    capacity = 0;
+    unsigned char* p = new (std::nothrow) unsigned char[size ? size : 1];
+    if (!p) return false;
+    buffer.reset(p);
+    capacity = size;
+    return true;
+}
+
+bool Cutter::convertAndCut(const unsigned char* lines, unsigned long count, FilterStage stage) {
+    // The resampler says how much it will write; only what it wrote is handed out.
+    IMAGEtagSIZE size{0, 0};
+    const long bytes = m_converter->conv(count, lines, stage, nullptr, &size);
+    if (bytes <= 0) {
+        if (bytes < 0) m_bad_block = true;
+        return bytes == 0;
+    }
+    const uint64_t lineBytes =
+        m_bit_per_pixel == 1 ? (size.width + 7) / 8 : size.width * static_cast<uint64_t>(m_bit_per_pixel / 8);
+    uint64_t expected = 0;
+    if (!Mul(lineBytes, size.height, expected) || expected != static_cast<uint64_t>(bytes)) {
+        m_bad_block = true;
+        return false;
+    }
+    // Lines of the wanted length are converted straight into the line buffer.
+    const bool direct = lineBytes == m_need_bpl;
+    TRDCommon::auto_ptr_array<unsigned char>& target = direct ? m_buffer : m_work;
+    uint64_t& capacity = direct ? m_buffer_capacity : m_work_capacity;
+    if (!reserve(target, capacity, static_cast<uint64_t>(bytes))) {
+        m_bad_block = true;
+        return false;
+    }
+    IMAGEtagSIZE written{0, 0};
+    if (m_converter->conv(count, lines, stage, target.get(), &written) != bytes ||
+        written.height != size.height) {
+        m_bad_block = true;
+        return false;
+    }
+    if (!cut(target.get(), size.height, lineBytes)) {
+        m_bad_block = true;
+        return false;
+    }
+    return true;
+}
+
+bool Cutter::cut(const unsigned char* src, unsigned long count, unsigned long lineBytes) {
+    uint64_t total = 0;
+    if (!Mul(count, m_need_bpl, total) || !reserve(m_buffer, m_buffer_capacity, total)) return false;
+    unsigned char* out = m_buffer.get();
+    if (lineBytes == m_need_bpl) {
+        // Whole lines in one run: a copy, a swap, or both in one pass.
+        if (m_need_replacer && lineBytes % 3 == 0)
+            CopySwapped(out, src, total);
+        else if (m_need_replacer)
+            for (unsigned long i = 0; i < count; ++i)
+                CopySwapped(out + i * lineBytes, src + i * lineBytes, lineBytes);
+        else if (out != src)
+            std::memcpy(out, src, total);
+    } else {
+        const uint64_t keep = std::min<uint64_t>(lineBytes, m_need_bpl);
+        for (unsigned long i = 0; i < count; ++i) {
+            unsigned char* line = out + i * m_need_bpl;
+            const unsigned char* from = src + i * lineBytes;
+            if (m_need_replacer)
+                CopySwapped(line, from, keep);
+            else
+                std::memcpy(line, from, keep);
+            std::memset(line + keep, m_filler, m_need_bpl - keep);
+        }
+    }
+    m_applyed_bytes = total;
+    m_offset = 0;
+    return true;
+}
+
+}  // namespace SANEBackendVREX

@@ -1,0 +1,75 @@
+// Fits decoded device lines to the line length the front end receives: up-scales them by whole factors
+// through the Converter, cuts or pads each line with the filler byte and turns BGR into RGB.
+#pragma once
+
+#include <cstdint>
+
+#include "backend/streamimageprocitem.h"
+#include "imaging/ImageResample.h"
+
+namespace SANEBackendVREX {
+
+class Converter;
+
+class Cutter {
+public:
+    // Lines per band: apply takes at most this many at a time.
+    static constexpr unsigned long kBandLines = kStreamBandLines;
+
+    Cutter(unsigned long needBytesPerLine, unsigned long pixelsPerLine, int bitsPerPixel, int scaleX,
+           int scaleY, unsigned fillerByte, bool needSwap);
+    ~Cutter();
+    Cutter(const Cutter&) = delete;
+    Cutter& operator=(const Cutter&) = delete;
+
+    // Drops the buffered output and starts a new page; the Converter stays.
+    void free();
+    // Bytes per line of the image block that follows; drops the buffered output.
+    void setRealBytesPerLine(unsigned long bytes);
+    // Takes up to kBandLines device lines of the current block length; returns how many it took.
+    unsigned long apply(const unsigned char* lines, unsigned long count);
+    // At the page's end, after its last lines were applied and handed out: the up-scaling carries the
+    // page's last source line until it knows no line follows, and this delivers what comes of it.
+    // True when new output is buffered; false when there is nothing more (every later call too).
+    bool finish();
+    bool hasData() const { return m_offset < m_applyed_bytes; }
+    unsigned long getData(unsigned char* dst, unsigned long max);
+
+    unsigned long getRealBytePerLine() const { return m_real_bpl; }
+    unsigned char getFiller() const { return m_filler; }
+    unsigned long getBufSize() const { return kBandLines * m_need_bpl; }
+    // The requested geometry or the current block's cannot be processed (sizes beyond what memory can
+    // address, an unknown depth, no memory): lines are taken and dropped, so the page ends with filler.
+    bool failed() const { return m_bad_geometry || m_bad_block; }
+
+private:
+    // Output lines from `count` lines of `lineBytes` bytes at `src`, into the line buffer.
+    bool cut(const unsigned char* src, unsigned long count, unsigned long lineBytes);
+    // Converts one band (or flushes with fsLast) into the work buffer and cuts what came of it.
+    bool convertAndCut(const unsigned char* lines, unsigned long count, FilterStage stage);
+    static bool reserve(TRDCommon::auto_ptr_array<unsigned char>& buffer, uint64_t& capacity, uint64_t size);
+
+    uint64_t m_applyed_bytes;  // output bytes held in the line buffer
+    uint64_t m_offset;         // of those, already handed out
+    uint64_t m_real_bpl;
+    uint64_t m_need_bpl;
+    int32_t m_scale_x;
+    int32_t m_scale_y;
+    int32_t m_bit_per_pixel;
+    uint64_t m_src_width;
+    FilterStage m_stage;
+    unsigned char m_filler;
+    bool m_need_replacer;
+    Converter* m_converter;
+    TRDCommon::auto_ptr_array<unsigned char> m_buffer;
+
+    uint64_t m_buffer_capacity = 0;
+    // The Converter's output before it is fitted, when fitting needs a second buffer.
+    TRDCommon::auto_ptr_array<unsigned char> m_work;
+    uint64_t m_work_capacity = 0;
+    bool m_finished = false;
+    bool m_bad_geometry = false;
+    bool m_bad_block = false;
+};
+
+}  // namespace SANEBackendVREX
