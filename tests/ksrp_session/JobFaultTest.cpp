@@ -255,7 +255,9 @@ TEST_F(JobFault, AReplyWithoutSizesBoundsBlocksByTheRequest) {
         ASSERT_EQ(KSRPRes::SUCCESS, session->open(Params(PC::LINEART)));
         Page page;
         EXPECT_EQ(c.result, ReadPage(page));
-        if (c.samePage) EXPECT_EQ(SentRows(0), page.rows);
+        if (c.samePage) {
+            EXPECT_EQ(SentRows(0), page.rows);
+        }
         EXPECT_EQ(KSRPRes::SUCCESS, session->close());
     }
 }
