@@ -223,4 +223,41 @@ TEST_F(DiscoveryAgents, RangeFindsTheAgentsOfASubnet) {
     }
 }
 
+// Settings from a store: v2c with the stored community, for a broadcast (which needs the broadcast flag
+// the store does not hold) and for a sweep.
+class StoredV2c : public SSNMPConfigStorage {
+public:
+    int getVersion() override { return 2; }
+    SSNMPRes::E loadSettings(SSNMPv1SessionSettings&) override { return SSNMPRes::UNKNOWN; }
+    SSNMPRes::E loadSettings(SSNMPv2cSessionSettings& settings) override {
+        settings.community = "stored-community";
+        return SSNMPRes::SUCCESS;
+    }
+    SSNMPRes::E loadSettings(SSNMPv3USMSessionSettings&) override { return SSNMPRes::UNKNOWN; }
+    SSNMPRes::E saveSettings(const SSNMPv1SessionSettings&) override { return SSNMPRes::UNKNOWN; }
+};
+
+TEST_F(DiscoveryAgents, StoredSettingsServeBroadcastAndSweep) {
+    CREATE_OR_SKIP(2, AgentNetwork::Topology::Bridge);
+    ScriptedResponder* first = respond(0);
+    respond(1);
+    const SSharedPtr<SSNMPConfigStorage> store(new StoredV2c());
+    SSNMPDiscovery discovery;
+    discovery.setProtocol(SSNMPDiscovery::ProtocolIPv4);
+    ASSERT_EQ(discovery.open(store, SSNMPDiscovery::FromAnyAddress), SSNMPRes::SUCCESS);
+    BroadcastFunctor functor;
+    EXPECT_EQ(discover(discovery, functor), (std::vector<std::string>{"10.77.0.2:161", "10.77.0.3:161"}));
+    EXPECT_EQ(first->lastCommunity(), "stored-community");
+
+    SSNMPReactor reactor;
+    SSNMPDiscoveryByIPRange sweep;
+    RangeFunctor found;
+    ASSERT_EQ(sweep.open(store, NetSDK::SIPAddressRange(Address("10.77.0.2"), Address("10.77.0.3")), Probe(),
+                         found),
+              SSNMPRes::SUCCESS);
+    RunSweep(sweep, reactor, nullptr);
+    EXPECT_FALSE(sweep.hasUnprocessedHosts());
+    EXPECT_EQ(Sorted(found.remotes()), (std::vector<std::string>{"10.77.0.2:161", "10.77.0.3:161"}));
+}
+
 }  // namespace
