@@ -20,11 +20,6 @@ namespace {
 
 const char* const kSysName = "1.3.6.1.2.1.1.5.0";
 
-std::vector<std::string> Sorted(std::vector<std::string> values) {
-    std::sort(values.begin(), values.end());
-    return values;
-}
-
 class DiscoveryAgents : public LogFileFixture {
 protected:
     void SetUp() override {

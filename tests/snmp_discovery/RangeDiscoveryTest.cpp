@@ -21,11 +21,6 @@ NetSDK::SIPAddressRange Range(const char* first, const char* last) {
     return NetSDK::SIPAddressRange(Address(first), Address(last));
 }
 
-std::vector<std::string> Sorted(std::vector<std::string> values) {
-    std::sort(values.begin(), values.end());
-    return values;
-}
-
 class RangeDiscovery : public LogFileFixture {
 protected:
     void SetUp() override {
