@@ -1,10 +1,9 @@
-// Level-checked logging for the backend's own files: the text is built only when the level is
-// enabled, and the line carries the caller's file, function and line.
+// One log line of the backend: the text is built only when the level is enabled, and the line
+// carries the function name and line number.
 #pragma once
 
 #include "Cmn/Base/SLogger.h"
 
-// With a logger handle the caller keeps.
 #define BACKEND_LOG(logger, level, function, ...)                                          \
     do {                                                                                   \
         const ::KestrinFramework::Logger::SLogger& backendLogger_ = (logger);              \
@@ -12,7 +11,7 @@
             backendLogger_.formattedLog(level, __FILE__, function, __LINE__, __VA_ARGS__); \
     } while (0)
 
-// By logger name, looked up once per call site.
+// The same with the logger looked up once per call site.
 #define VREX_LOG_AS(loggerName, function, level, ...)                                   \
     do {                                                                                \
         static const ::KestrinFramework::Logger::SLogger vrexLogger_ =                  \

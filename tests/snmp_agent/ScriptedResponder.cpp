@@ -172,6 +172,7 @@ ScriptedResponder::ScriptedResponder(const std::string& address, const std::stri
       m_port(port),
       m_reply(Reply::Normal),
       m_delayMs(0),
+      m_maxBindings(0),
       m_received(0),
       m_stop(false) {
     m_fd = OpenBound(address, m_port);
@@ -230,6 +231,12 @@ void ScriptedResponder::answer(const Bytes& data, const sockaddr_storage& from, 
     const Reply reply = m_reply;
     Bytes out;
     int fd = m_fd;
+    const int maxBindings = m_maxBindings;
+    if (maxBindings > 0 && request.names.size() > static_cast<size_t>(maxBindings)) {
+        out = Build(request, 0xA2, request.requestId, 1, 0);
+        sendto(fd, out.data(), out.size(), 0, reinterpret_cast<const sockaddr*>(&from), fromLength);
+        return;
+    }
     switch (reply) {
         case Reply::Normal:
             out = Build(request, 0xA2, request.requestId, 0, 0);
@@ -240,6 +247,18 @@ void ScriptedResponder::answer(const Bytes& data, const sockaddr_storage& from, 
         case Reply::GenErr:
             out = Build(request, 0xA2, request.requestId, 5, 1);
             break;
+        case Reply::GenErrNoIndex:
+            out = Build(request, 0xA2, request.requestId, 5, 0);
+            break;
+        case Reply::GenErrBadIndex:
+            out = Build(request, 0xA2, request.requestId, 5, static_cast<long>(request.names.size()) + 5);
+            break;
+        case Reply::ShortByOne: {
+            Request shorter = request;
+            if (!shorter.names.empty()) shorter.names.pop_back();
+            out = Build(shorter, 0xA2, request.requestId, 0, 0);
+            break;
+        }
         case Reply::FromOtherAddress:
             out = Build(request, 0xA2, request.requestId, 0, 0);
             fd = m_otherFd;

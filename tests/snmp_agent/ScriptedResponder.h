@@ -17,6 +17,9 @@ enum class Reply {
     Normal,            // a Response binding each requested OID to the text "scripted"
     TooBig,            // error-status tooBig, error-index 0
     GenErr,            // error-status genErr, error-index 1
+    GenErrNoIndex,     // error-status genErr, error-index 0
+    GenErrBadIndex,    // error-status genErr, an error-index past the last binding
+    ShortByOne,        // a Normal reply without its last binding
     FromOtherAddress,  // a Normal reply sent from the second address
     Malformed,         // bytes that are no SNMP message
     Truncated,         // a Normal reply cut short
@@ -40,6 +43,9 @@ public:
     bool ok() const { return m_fd >= 0; }
     int port() const { return m_port; }
     void setReply(Reply reply) { m_reply = reply; }
+    // A request of more bindings than this is answered tooBig, error-index 0, whatever the reply;
+    // 0 for no limit.
+    void setMaxBindings(int n) { m_maxBindings = n; }
     // Each reply waits this long first.
     void setDelayMs(int ms) { m_delayMs = ms; }
     // Requests seen so far.
@@ -59,6 +65,7 @@ private:
     int m_port;
     std::atomic<Reply> m_reply;
     std::atomic<int> m_delayMs;
+    std::atomic<int> m_maxBindings;
     std::atomic<int> m_received;
     std::atomic<bool> m_stop;
     mutable std::mutex m_mutex;

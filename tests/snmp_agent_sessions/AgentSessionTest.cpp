@@ -20,6 +20,7 @@
 #include "snmp_agent/AgentNetwork.h"
 #include "snmp_agent/ScriptedResponder.h"
 #include "snmp_session/SessionTestSupport.h"
+#include "test_support/Unavailable.h"
 
 using namespace SnmpTest;
 
@@ -35,7 +36,7 @@ protected:
         LogFileFixture::SetUp();
         Logger::SLogger::Configure(TKFString<char>(writeConfig("TRACE").c_str()));
         const std::string why = m_network.create(1);
-        if (why.rfind("unshare", 0) == 0) GTEST_SKIP() << why;
+        if (why.rfind("unshare", 0) == 0) VREX_UNAVAILABLE(why);
         ASSERT_EQ(why, "");
         ASSERT_EQ(m_network.startSnmpd(0, StandardAgentConfig("agent0", kDeviceId)), "");
     }
@@ -358,7 +359,7 @@ pid_t OtherUserOnThePort(int uid, int report[2], int proceed[2]) {
 }
 
 TEST_F(AgentSessions, AnotherUserCanNeitherShareNorBlockTheDiscoveryPort) {
-    if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    if (getuid() != 0) VREX_UNAVAILABLE("needs root to act as another user");
     int report[2], proceed[2];
     ASSERT_EQ(pipe(report), 0);
     ASSERT_EQ(pipe(proceed), 0);
@@ -456,7 +457,7 @@ namespace {
 TEST(AgentBroadcast, EveryResponderOnTheBridgeAnswersOneRequest) {
     AgentNetwork network;
     const std::string why = network.create(3, AgentNetwork::Topology::Bridge);
-    if (why.rfind("unshare", 0) == 0) GTEST_SKIP() << why;
+    if (why.rfind("unshare", 0) == 0) VREX_UNAVAILABLE(why);
     ASSERT_EQ(why, "");
     std::vector<std::unique_ptr<ScriptedResponder>> responders;
     for (int i = 0; i < 3; ++i) {

@@ -12,6 +12,7 @@
 #include "Cmn/SNMPSDK2/SSNMPReactor.h"
 #include "snmp_agent/ScriptedResponder.h"
 #include "snmp_session/SessionTestSupport.h"
+#include "test_support/Unavailable.h"
 
 using namespace SnmpTest;
 
@@ -243,7 +244,7 @@ TEST(SNMPReactor, ThousandsOfSessionsWithHighDescriptors) {
     if (limit.rlim_cur < wanted) {
         rlimit raised = limit;
         raised.rlim_cur = limit.rlim_max < wanted ? limit.rlim_max : wanted;
-        if (raised.rlim_cur < wanted) GTEST_SKIP() << "descriptor limit " << limit.rlim_max;
+        if (raised.rlim_cur < wanted) VREX_UNAVAILABLE("descriptor limit " << limit.rlim_max);
         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
     }
     // What a front end with a thousand open files looks like.
