@@ -13,6 +13,7 @@
 #include "snmp_agent/AgentNetwork.h"
 #include "snmp_agent/ScriptedResponder.h"
 #include "snmp_discovery/DiscoveryTestSupport.h"
+#include "test_support/Unavailable.h"
 
 using namespace SnmpTest;
 
