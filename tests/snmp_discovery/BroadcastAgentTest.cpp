@@ -204,6 +204,8 @@ TEST_F(DiscoveryAgents, RangeFindsTheAgentsOfASubnet) {
     } cases[] = {
         {"10.77.0.0", "10.77.0.15", {"10.77.0.2:161", "10.77.0.4:161"}},
         {"fd77::0:2", "fd77::0:5", {"[fd77::2]:161", "[fd77::4]:161"}},
+        // link-local answers are reported with their zone, not under a global address of the link
+        {"fe80::77:0:2%br0", "fe80::77:0:4%br0", {"[fe80::77:0:2%br0]:161", "[fe80::77:0:4%br0]:161"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
