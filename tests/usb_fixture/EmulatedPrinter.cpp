@@ -347,12 +347,15 @@ bool EmulatedPrinter::handleIoctl(UMockdevIoctlClient* client) {
             break;
         case USBDEVFS_REAPURB:
         case USBDEVFS_REAPURBNDELAY: {
-            if (m_reapable.empty()) {
+            // Each open file reaps only its own URBs, as with the kernel's per-file queues.
+            std::deque<Urb>::iterator own = m_reapable.begin();
+            while (own != m_reapable.end() && own->owner != client) ++own;
+            if (own == m_reapable.end()) {
                 Complete(client, -1, EAGAIN);
                 break;
             }
-            Urb u = m_reapable.front();
-            m_reapable.pop_front();
+            Urb u = *own;
+            m_reapable.erase(own);
             usbdevfs_urb* urb = reinterpret_cast<usbdevfs_urb*>(u.urb->data);
             urb->status = u.status;
             urb->actual_length = u.actualLength;
@@ -369,7 +372,7 @@ bool EmulatedPrinter::handleIoctl(UMockdevIoctlClient* client) {
             bool found = false;
             for (std::deque<Urb>* pending : {&m_pendingIn, &m_pendingControl}) {
                 for (std::deque<Urb>::iterator it = pending->begin(); !found && it != pending->end(); ++it) {
-                    if (it->urb->client_addr != address) continue;
+                    if (it->owner != client || it->urb->client_addr != address) continue;
                     Urb u = *it;
                     pending->erase(it);
                     u.status = -ENOENT;
@@ -395,7 +398,7 @@ bool EmulatedPrinter::handleIoctl(UMockdevIoctlClient* client) {
 
 void EmulatedPrinter::submit(UMockdevIoctlData* urbData, UMockdevIoctlClient* client) {
     const usbdevfs_urb* urb = reinterpret_cast<const usbdevfs_urb*>(urbData->data);
-    Urb u = {urbData, nullptr, 0, 0};
+    Urb u = {urbData, nullptr, 0, 0, client};
     if (urb->buffer_length > 0) {
         u.buffer = Resolve(urbData, offsetof(usbdevfs_urb, buffer), static_cast<size_t>(urb->buffer_length));
         if (u.buffer == nullptr) {
@@ -475,7 +478,7 @@ void EmulatedPrinter::control(Urb& u) {
         return;
     }
     const size_t n = reply.size() < request.length ? reply.size() : request.length;
-    std::memcpy(u.buffer->data + 8, reply.data(), n);
+    if (n > 0) std::memcpy(u.buffer->data + 8, reply.data(), n);
     u.actualLength = static_cast<int>(n);
 }
 

@@ -101,6 +101,7 @@ private:
         UMockdevIoctlData* buffer;
         int status;
         int actualLength;
+        UMockdevIoctlClient* owner;  // the open file that submitted it, which alone reaps it
     };
 
     static int HandleIoctlThunk(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void* self);

@@ -104,11 +104,12 @@ TEST_P(WakeUp, TheWakeUpEndsAsTheDevicesAnswersSay) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, WakeUp,
     ::testing::Values(
-        // Two sends time out; the third wakes the scanner.
-        WakeCase{"AnsweredOnTheThirdTry", "fault WAKE_UP #1-2 silent", 5000, true, true, 3},
-        // Three sends time out: the wake-up gives up.
-        WakeCase{"ThreeTimeOuts", "fault WAKE_UP * silent", 5000, false, false, 3},
-        // The command's window passes after the second send.
+        // The device retries a timed-out request once (errorRetryCount 1): the first send and its
+        // retry time out, the second send wakes the scanner.
+        WakeCase{"AnsweredOnTheSecondSend", "fault WAKE_UP #1-2 silent", 5000, true, true, 3},
+        // Three sends, each retried once, time out: the wake-up gives up.
+        WakeCase{"ThreeSendsTimeOut", "fault WAKE_UP * silent", 5000, false, false, 6},
+        // The command's window passes after the first send.
         WakeCase{"WindowPassesDuringTheWakeUp", "fault WAKE_UP * silent", 1500, false, false, 2},
         WakeCase{"WrongAnswer", "fault WAKE_UP #1 sign=SLEEPING", 1500, false, false, 1},
         WakeCase{"ShortAnswer", "fault WAKE_UP #1 short=7", 1500, false, false, 1},

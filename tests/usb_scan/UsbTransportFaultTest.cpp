@@ -49,10 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The block arrives in pieces, each ended by a short packet: the host reads on.
         FaultCase{"ShortPacketInABlock", "READ_IMAGE #2 short_packet=100", KSRPRes::SUCCESS},
         FaultCase{"OneByteTransfers", "READ #1-3 split", KSRPRes::SUCCESS},
-        FaultCase{"StalledBulkIn", "READ_IMAGE #2 stall", KSRPRes::SUCCESS},
-        FaultCase{"UnpluggedMidPage", "READ_IMAGE #2 unplug_after=1000", KSRPRes::SUCCESS},
-        FaultCase{"UnpluggedBetweenBlocks", "READ #2 unplug_after=0", KSRPRes::SUCCESS},
-        FaultCase{"BulkInTimeOut", "READ_IMAGE #2 silent", KSRPRes::SUCCESS}),
+        // A broken pipe and a device that is gone are a lost link.
+        FaultCase{"StalledBulkIn", "READ_IMAGE #2 stall", KSRPRes::DEVICE_IO_ERROR},
+        FaultCase{"UnpluggedMidPage", "READ_IMAGE #2 unplug_after=1000", KSRPRes::DEVICE_IO_ERROR},
+        FaultCase{"UnpluggedBetweenBlocks", "READ #2 unplug_after=0", KSRPRes::DEVICE_IO_ERROR},
+        FaultCase{"BulkInTimeOut", "READ_IMAGE #2 silent", KSRPRes::DEVICE_TIMEOUT}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UsbTransportFault, CancelEndsAStalledBulkRead) {
