@@ -21,8 +21,6 @@
 
 namespace {
 
-const char kUmockdevPreload[] = "libumockdev-preload.so.0";
-
 int Usage() {
     std::fprintf(stderr, "usage: usb_scanner_testbed [--config FILE]... -- PROGRAM [ARGUMENT...]\n");
     return 2;
@@ -32,7 +30,7 @@ int Usage() {
 void EnsurePreloaded(char** argv) {
     if (UsbFixture::ShimLoaded()) return;
     const char* old = std::getenv("LD_PRELOAD");
-    std::string preload = std::string(VREX_USBLP_SHIM) + ":" + kUmockdevPreload;
+    std::string preload = VREX_UMOCKDEV_PRELOAD;
     if (old != nullptr && *old != '\0') preload += std::string(":") + old;
     setenv("LD_PRELOAD", preload.c_str(), 1);
     execv("/proc/self/exe", argv);
