@@ -30,8 +30,10 @@ endfunction()
 # vrex_gtest(NAME SOURCES src... [LIBS lib...] [LABELS label...] [TIMEOUT seconds])
 # A GoogleTest binary registered with CTest, one CTest entry per test case.
 # Labels: "threads" (also run under ThreadSanitizer), "netns" (needs network namespaces),
-# "umockdev" (runs under umockdev-wrapper), "frontend" (needs a real SANE front end), "slow",
-# "noasan" (left out of the sanitizer build), "nocross" (needs what qemu-user cannot give).
+# "umockdev" (runs under umockdev-wrapper), "frontend" (needs a real SANE front end), "slow" (run
+# in the release build only), "noasan" (left out of the sanitizer build), "nocross" (needs what
+# qemu-user cannot give). A test that cannot get what it needs ends with VREX_UNAVAILABLE
+# (tests/test_support/Unavailable.h), which fails instead of skipping in scripts/test.
 function(vrex_gtest name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT A_TIMEOUT)
@@ -55,5 +57,9 @@ function(vrex_gtest name)
     file(WRITE ${label_script}
       "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${A_LABELS}\")\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+  endif()
+  if("threads" IN_LIST A_LABELS)
+    # The ThreadSanitizer build makes only these (the target threads_tests, tests/CMakeLists.txt).
+    set_property(GLOBAL APPEND PROPERTY VREX_THREADS_TEST_TARGETS ${name})
   endif()
 endfunction()

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
         }
     }
     std::fprintf(stderr, "usage:\n");
-    for (const auto& [name, entry] : commands) std::fprintf(stderr, "  imaging_bench %s\n", entry.usage.c_str());
+    for (const auto& [name, entry] : commands)
+        std::fprintf(stderr, "  imaging_bench %s\n", entry.usage.c_str());
     return 2;
 }

@@ -14,6 +14,7 @@
 #include "Cmn/Base/SLogger.h"
 #include "Cmn/Base/TKFString.h"
 #include "netsdk/NetTestSupport.h"
+#include "test_support/Unavailable.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void ConfigRootsFixture::SetUp() {
     TraceLogFixture::SetUp();
     static std::string s_refused;
     static const bool s_entered = EnterPrivateMounts(s_refused);
-    if (!s_entered) GTEST_SKIP() << "no private mount namespace: " << s_refused;
+    if (!s_entered) VREX_UNAVAILABLE("no private mount namespace: " << s_refused);
 
     // Nothing below may touch the machine's own directories: every step stops the set-up on failure.
     std::string failed;

@@ -197,24 +197,28 @@ TEST_F(DeviceTransfer, DefaultRetriesPauseOneSecondEach) {
 }
 
 TEST_F(DeviceTransfer, WholeTimeoutEndsTheOperationWhateverRetriesRemain) {
-    info.wholeTimeout = 60;
+    // Two retries come back at once and the third outlasts the whole time-out, so the count of calls
+    // does not hang on how quickly this machine wakes a sleeper: only a stall of the whole time-out
+    // between two immediate calls could change it.
+    info.wholeTimeout = 300;
     info.errorRetryCount = 100;
     openDevice();
     RecordingCallback callback;
     device.setCallback(&callback);
-    link.script(100, Step{SDevicePortRes::TIMEOUT, 0, 25});
+    link.script(2, Step{SDevicePortRes::TIMEOUT, 0, 0});
+    link.script(1, Step{SDevicePortRes::TIMEOUT, 0, 320});
+    link.script(97, Step{SDevicePortRes::TIMEOUT, 0, 0});
     char buffer[8];
     uint32_t done = 0;
     EXPECT_EQ(device.read(buffer, 8, done, true), SDeviceRes::TIMEOUT);
-    const size_t calls = link.callsOf(Kind::READ).size();
-    EXPECT_GE(calls, 2u);
-    EXPECT_LE(calls, 4u);
+    EXPECT_EQ(link.callsOf(Kind::READ).size(), 3u);
+    EXPECT_EQ(link.steps.size(), 97u);
     ASSERT_FALSE(callback.calls.empty());
     EXPECT_EQ(callback.calls.back().lastResult, SDevicePortRes::TIMEOUT);
-    EXPECT_EQ(callback.calls.back().elapsedMs, 60u);
+    EXPECT_EQ(callback.calls.back().elapsedMs, 300u);
     for (const ProgressCall& call : callback.calls) {
-        EXPECT_LE(call.elapsedMs, 60u);
-        EXPECT_EQ(call.wholeTimeoutMs, 60u);
+        EXPECT_LE(call.elapsedMs, 300u);
+        EXPECT_EQ(call.wholeTimeoutMs, 300u);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "Cmn/Common/Net/STCPDevicePort.h"
 #include "Cmn/Common/SDevice.h"
 #include "netsdk/NetTestSupport.h"
+#include "test_support/Unavailable.h"
 
 using namespace KestrinFramework;
 using namespace KestrinFramework::Common;
@@ -37,7 +38,7 @@ protected:
         // A lost link must show as a result, never as a signal.
         signal(SIGPIPE, SIG_DFL);
         listener.reset(new NetTest::TcpListener(GetParam()));
-        if (!listener->ok()) GTEST_SKIP() << "no loopback listener for this family";
+        if (!listener->ok()) VREX_UNAVAILABLE("no loopback listener for this family");
         info.ipAddress = GetParam() == AF_INET6 ? "::1" : "127.0.0.1";
         info.port = static_cast<uint16_t>(listener->port());
         info.connectTimeout = 2000;

@@ -18,6 +18,7 @@
 #include "Cmn/Common/Net/STCPDevicePort.h"
 #include "Cmn/Common/SDevice.h"
 #include "netsdk/NetTestSupport.h"
+#include "test_support/Unavailable.h"
 
 using namespace KestrinFramework;
 using namespace KestrinFramework::Common;
@@ -160,7 +161,7 @@ protected:
 
 TEST_P(TcpDeviceTest, CommandsRepliesAndBulkData) {
     EchoDevice peer(GetParam());
-    if (!peer.ok()) GTEST_SKIP() << "no loopback listener for this family";
+    if (!peer.ok()) VREX_UNAVAILABLE("no loopback listener for this family");
     SDevice device;
     ASSERT_EQ(SDeviceRes::SUCCESS,
               device.open(Record(GetParam() == AF_INET6 ? "::1" : "127.0.0.1", peer.port())));
@@ -199,7 +200,7 @@ TEST_P(TcpDeviceTest, CommandsRepliesAndBulkData) {
 
 TEST_P(TcpDeviceTest, ADeviceThatHangsUpEndsAReadAsUnknown) {
     NetTest::TcpListener listener(GetParam());
-    if (!listener.ok()) GTEST_SKIP() << "no loopback listener for this family";
+    if (!listener.ok()) VREX_UNAVAILABLE("no loopback listener for this family");
     SDevice device;
     ASSERT_EQ(SDeviceRes::SUCCESS,
               device.open(Record(GetParam() == AF_INET6 ? "[::1]" : "127.0.0.1", listener.port())));

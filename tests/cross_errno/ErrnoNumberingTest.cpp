@@ -3,8 +3,6 @@
 // time and reads it and its text through SSysError: a binary built with another CPU's headers, or run
 // where the numbers are not translated, fails here, as does any code that took the number of one CPU
 // for the name.
-#include "Cmn/Base/SSysError.h"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -20,6 +18,8 @@
 
 #include <cerrno>
 #include <string>
+
+#include "Cmn/Base/SSysError.h"
 
 namespace {
 

@@ -140,6 +140,30 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{"JpegColour420", 5, 6, 0, 0, true}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
+TEST_F(EmulatorTest, TinyRawBlocksArePaddedToTheSmallestBlock) {
+    // An 8 x 8 line-art window is 8 bytes; a block with data in it is at least 17.
+    startEmulator();
+    auto client = connectClient();
+    WindowRequest w;
+    w.widthBu = 96;
+    w.heightBu = 96;
+    w.composition = 0;
+    openJob(*client, w);
+    PageRead page = readPage(*client);
+    ASSERT_TRUE(page.ok) << logText();
+    ASSERT_EQ(page.blocks.size(), 1u);
+    EXPECT_EQ(be32(page.headers[0], 4), 17u);
+    EXPECT_EQ(be16(page.headers[0], 8), 8u);
+    EXPECT_EQ(be16(page.headers[0], 10), 1u);
+    PageLayout layout;
+    layout.kind = PixelKind::LineArt;
+    layout.width = 8;
+    layout.lines = 8;
+    std::vector<uint8_t> expected = scanemu::renderRows(layout, 0, 8);
+    expected.resize(17, 0);
+    EXPECT_EQ(page.blocks[0], expected);
+}
+
 TEST_F(EmulatorTest, PageQueueFollowsTheSource) {
     scanemu::EmulatorConfig config;
     config.model.feederSheets = 3;

@@ -287,16 +287,20 @@ Bytes CustomReference(const Bytes& src, uint64_t width, uint64_t height, unsigne
 TEST(Resample, CustomMatchesTheBilinearFormulasInEveryBand) {
     struct Scale {
         uint64_t srcWidth, dstWidth, band, dstBand;
+        uint64_t bandWidth;  // the width of the bands given to Apply; 0: srcWidth
     };
-    // Exact factors (2, 4) and ones that are not multiples of a power of two (1.5, 3, 2.5 x 1.75).
-    const Scale scales[] = {
-        {20, 40, 8, 16}, {20, 80, 8, 32}, {20, 30, 8, 12}, {20, 60, 8, 24}, {20, 50, 8, 14}};
+    // Whole factors (2, 4), ones that are not multiples of a power of two (1.5, 3, 2.5 x 1.75), and the
+    // exact weights without a whole period: halving, and bands wider than the page by one pixel at the
+    // factors 2 and 4 (weights of 1/2 and of 1/4 and 3/4).
+    const Scale scales[] = {{20, 40, 8, 16, 0}, {20, 80, 8, 32, 0}, {20, 30, 8, 12, 0},  {20, 60, 8, 24, 0},
+                            {20, 50, 8, 14, 0}, {20, 10, 8, 4, 0},  {10, 20, 8, 16, 11}, {10, 40, 8, 16, 11}};
     std::mt19937 rng(99);
     for (unsigned channels : {1u, 3u})
         for (const Scale& s : scales) {
+            const uint64_t width = s.bandWidth ? s.bandWidth : s.srcWidth;
             SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(s.dstWidth) + "/" +
                          std::to_string(s.srcWidth) + " x " + std::to_string(s.dstBand) + "/" +
-                         std::to_string(s.band));
+                         std::to_string(s.band) + ", bands " + std::to_string(width) + " wide");
             CImageResample r;
             tagRESAMPLEINFO info = Request(rmCustom, s.srcWidth, s.band, s.dstWidth, s.dstBand);
             r.Create(&info);
@@ -305,16 +309,16 @@ TEST(Resample, CustomMatchesTheBilinearFormulasInEveryBand) {
             double in = 0, out = 0;
             for (uint64_t lines : {s.band, s.band - 1, s.band, uint64_t{3}}) {
                 const bool first = in == 0;
-                const Bytes src = RandomBytes(s.srcWidth * channels * lines, rng);
+                const Bytes src = RandomBytes(width * channels * lines, rng);
                 in += lines;
                 const uint64_t n = static_cast<uint64_t>(std::floor(in * yScale - out));
                 out += n;
                 const double rowStep = first ? yScale : double(n) / double(lines);
-                Band b = ApplyBand(r, s.srcWidth, lines, channels * 8, src.data(), first ? fsFirst : fsMiddle,
+                Band b = ApplyBand(r, width, lines, channels * 8, src.data(), first ? fsFirst : fsMiddle,
                                    s.dstWidth * channels * n);
                 EXPECT_EQ(b.size.height, n);
                 EXPECT_EQ(b.out,
-                          CustomReference(src, s.srcWidth, lines, channels, s.dstWidth, n, xScale, rowStep));
+                          CustomReference(src, width, lines, channels, s.dstWidth, n, xScale, rowStep));
             }
         }
 }

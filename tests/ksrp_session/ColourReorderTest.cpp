@@ -43,6 +43,10 @@ struct ReorderCase {
     DT::E from;
     DT::E to;
 };
+// The name CTest shows for the case: stable from build to build.
+void PrintTo(const ReorderCase& c, std::ostream* os) {
+    *os << DT::toString(c.from) << "_to_" << DT::toString(c.to);
+}
 
 class ColourReorder : public ::testing::TestWithParam<ReorderCase> {};
 

@@ -49,6 +49,11 @@ struct JbigCase {
     uint8_t options;
     unsigned stripe;
 };
+// The name CTest shows for the case: stable from build to build.
+void PrintTo(const JbigCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.lines << "_from_" << c.first << "_options_" << int(c.options) << "_stripe_"
+        << c.stripe;
+}
 
 class JbigDecompress : public ::testing::TestWithParam<JbigCase> {};
 
@@ -132,6 +137,10 @@ struct JpegCase {
     int tolerance;  // largest difference from libjpeg
     double meanTolerance;
 };
+// The name CTest shows for the case: stable from build to build.
+void PrintTo(const JpegCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class JpegDecompress : public ::testing::TestWithParam<JpegCase> {};
 

@@ -20,6 +20,10 @@ struct InitCase {
     unsigned recordedSize;  // getDataSize after a successful init
     int widthInBytes;
 };
+// The name CTest shows for the case: stable from build to build.
+void PrintTo(const InitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ImageBlockInit : public ::testing::TestWithParam<InitCase> {};
 
@@ -146,6 +150,10 @@ struct ColourCase {
     std::vector<unsigned char> before, after;  // width 2, height 2
     DT::E resultType;
 };
+// The name CTest shows for the case: stable from build to build.
+void PrintTo(const ColourCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ColourConversion : public ::testing::TestWithParam<ColourCase> {};
 

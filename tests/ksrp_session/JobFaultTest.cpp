@@ -32,6 +32,10 @@ struct OpenFault {
     KSRPParameters (*params)();
     KSRPRes::E result;
 };
+// The name CTest shows for the case: stable from build to build.
+void PrintTo(const OpenFault& c, std::ostream* os) {
+    *os << c.name;
+}
 
 KSRPParameters Grey() {
     return SessionFixture::Params(PC::GRAY);
@@ -134,18 +138,25 @@ TEST_F(JobFault, JamInTheMiddleOfAPage) {
 }
 
 TEST_F(JobFault, NullBlocksAreSkippedWithoutASecondReadImage) {
-    // The second block is announced with 10 bytes: no data, and not the page's last.
-    Start("fault READ #2 size=10 vsize=0 hsize=0");
-    ASSERT_EQ(KSRPRes::SUCCESS, session->open(Params(PC::LINEART)));
-    Page page;
-    ASSERT_EQ(KSRPRes::SUCCESS, ReadPage(page));
-    // The caller never sees the empty block.
-    EXPECT_EQ(2u, page.blocks);
-    EXPECT_EQ(150u - 64u, page.lines);
-    const std::vector<std::string> commands = CommandsFromReserve();
-    ASSERT_GE(commands.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>({"READ", "READ IMAGE", "READ", "READ IMAGE", "READ", "READ IMAGE"}),
-              std::vector<std::string>(commands.end() - 6, commands.end()));
+    // The second block is announced with no lines and no width: no data, and not the page's last. 16
+    // bytes is the largest such block; from 17 on a block holds image data.
+    for (const char* fault :
+         {"fault READ #2 size=10 vsize=0 hsize=0", "fault READ #2 size=16 vsize=0 hsize=0"}) {
+        SCOPED_TRACE(fault);
+        TearDown();
+        Start(fault);
+        ASSERT_EQ(KSRPRes::SUCCESS, session->open(Params(PC::LINEART)));
+        Page page;
+        ASSERT_EQ(KSRPRes::SUCCESS, ReadPage(page));
+        // The caller never sees the empty block.
+        EXPECT_EQ(2u, page.blocks);
+        EXPECT_EQ(150u - 64u, page.lines);
+        const std::vector<std::string> commands = CommandsFromReserve();
+        ASSERT_GE(commands.size(), 6u);
+        EXPECT_EQ(
+            std::vector<std::string>({"READ", "READ IMAGE", "READ", "READ IMAGE", "READ", "READ IMAGE"}),
+            std::vector<std::string>(commands.end() - 6, commands.end()));
+    }
 }
 
 TEST_F(JobFault, AShortLastBlockOfACompressedPageEndsThePage) {

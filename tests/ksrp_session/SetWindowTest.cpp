@@ -38,6 +38,10 @@ struct WindowCase {
     unsigned widthBu, heightBu, xOffsetBu, yOffsetBu, composition, compression, options, brightness, source,
         pages;
 };
+// The name CTest shows for the case: stable from build to build.
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SetWindowFields : public SetWindow, public ::testing::WithParamInterface<WindowCase> {};
 
@@ -124,6 +128,28 @@ TEST_F(SetWindow, UprightDocumentsCountTheOffsetFromTheOtherSide) {
     EXPECT_EQ(1u, SentExtended().orientation);
     // Upright, the flatbed's X runs along its length: 14028 bu - (2400 + 1200).
     EXPECT_EQ(14028u - 3600u, Sent().xOffsetBu);
+}
+
+TEST_F(SetWindow, AnUprightOffsetBeyondTheFlatbedCountsFromTheFeedersWidthWhenTheSourceIsAuto) {
+    // Upright, the empty feeder leaves the flatbed (X along its 14028 bu) for the job; the feeder's X runs
+    // along its 16800 bu. An offset past the flatbed's side fits only the feeder: with the source left to
+    // the scanner it is counted from the feeder's far side, with the flatbed asked for it is clipped.
+    const struct {
+        PS::E source;
+        unsigned xOffsetBu;
+    } cases[] = {{PS::AUTO, 16800u - (2400u + 14100u)}, {PS::FLATBED, 0u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(KSRPParamSourceType::toString(c.source));
+        TearDown();
+        Start("rotation_support = 1\ncurrent_orientation = 1\nfeeder_sheets = 0");
+        KSRPParameters p = Params(PC::GRAY, c.source);
+        p.orientation = KSRPDocOrientation::UPRIGHT;
+        p.xOffset = KSRPFIX::FromBu(14100);
+        ASSERT_EQ(KSRPRes::SUCCESS, session->open(p));
+        EXPECT_EQ(c.xOffsetBu, Sent().xOffsetBu);
+        EXPECT_EQ(2400u, Sent().widthBu);
+        EXPECT_EQ(KSRPRes::SUCCESS, session->close());
+    }
 }
 
 TEST_F(SetWindow, AnOffsetBeyondTheWidthIsClippedAndLeavesNoWidth) {

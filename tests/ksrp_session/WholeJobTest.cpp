@@ -23,6 +23,10 @@ struct JobCase {
     DT::E blockType;
     bool jpeg;
 };
+// The name CTest shows for the case: stable from build to build.
+void PrintTo(const JobCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WholeJob : public SessionFixture, public ::testing::WithParamInterface<JobCase> {};
 

@@ -14,6 +14,7 @@
 #include "Cmn/NetSDK/SNetInterface.h"
 #include "Cmn/NetSDK/SStreamSocket.h"
 #include "netsdk/NetTestSupport.h"
+#include "test_support/Unavailable.h"
 
 using namespace KestrinFramework;
 using namespace KestrinFramework::NetSDK;
@@ -24,7 +25,7 @@ class NetNamespaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        if (!NetTest::EnterNewNetworkNamespace(why)) GTEST_SKIP() << why;
+        if (!NetTest::EnterNewNetworkNamespace(why)) VREX_UNAVAILABLE(why);
     }
     static void Run(const std::string& command) { ASSERT_EQ(0, NetTest::Shell(command)) << command; }
 

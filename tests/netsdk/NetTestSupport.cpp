@@ -1,17 +1,20 @@
 #include "netsdk/NetTestSupport.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace NetTest {
 
@@ -188,9 +191,55 @@ bool OverlayFile(const char* target, const std::string& content, std::string& wh
 
 namespace NetTest {
 
+namespace {
+
+// Lays an overlay over `dir` in the current mount namespace whose upper layer is a private tmpfs, so
+// that files the machine lacks can be made there without touching the machine.
+bool OverlayDirectory(const std::string& dir, std::string& why) {
+    char scratch[] = "/tmp/netsdk-layer-XXXXXX";
+    if (mkdtemp(scratch) == nullptr) {
+        why = std::string("mkdtemp: ") + std::strerror(errno);
+        return false;
+    }
+    const std::string upper = std::string(scratch) + "/upper", work = std::string(scratch) + "/work";
+    const std::string options = "lowerdir=" + dir + ",upperdir=" + upper + ",workdir=" + work;
+    bool laid = mount("tmpfs", scratch, "tmpfs", 0, "mode=0755") == 0;
+    laid = laid && mkdir(upper.c_str(), 0755) == 0 && mkdir(work.c_str(), 0755) == 0;
+    laid = laid && mount("overlay", dir.c_str(), "overlay", 0, options.c_str()) == 0;
+    if (!laid) why = "an overlay over " + dir + ": " + std::strerror(errno);
+    // The overlay holds on to its layers; the scratch mount and its directory can go.
+    umount2(scratch, MNT_DETACH);
+    rmdir(scratch);
+    return laid;
+}
+
+// Makes sure that each of `names` exists in `dir`, so that a file can be bound over it; the missing
+// ones (a minimal system has no /etc/hosts) are made in an overlay of this namespace only.
+bool ProvideBindTargets(const std::string& dir, const std::vector<std::string>& names, std::string& why) {
+    std::vector<std::string> missing;
+    for (const std::string& name : names)
+        if (access((dir + "/" + name).c_str(), F_OK) != 0) missing.push_back(dir + "/" + name);
+    if (missing.empty()) return true;
+    if (!OverlayDirectory(dir, why)) return false;
+    for (const std::string& path : missing) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) {
+            why = "making " + path + " in the overlay: " + std::strerror(errno);
+            return false;
+        }
+        close(fd);
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string EnterPrivateNameService(const std::string& hosts, const std::string& services) {
     std::string why;
+    // The targets are made before anything is bound in their directory: an overlay laid later would
+    // hide the binds.
     if (EnterNewMountNamespace(why) && EnterNewNetworkNamespace(why) &&
+        ProvideBindTargets("/etc", {"nsswitch.conf", "hosts", "services"}, why) &&
         OverlayFile("/etc/nsswitch.conf", "hosts: files\nservices: files\n", why) &&
         OverlayFile("/etc/hosts", hosts, why) && OverlayFile("/etc/services", services, why))
         return std::string();

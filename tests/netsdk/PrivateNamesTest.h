@@ -7,6 +7,7 @@
 #include <string>
 
 #include "netsdk/NetTestSupport.h"
+#include "test_support/Unavailable.h"
 
 namespace NetTest {
 
@@ -16,7 +17,7 @@ class PrivateNamesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Why() = EnterPrivateNameService(Files::kHosts, Files::kServices); }
     void SetUp() override {
-        if (!Why().empty()) GTEST_SKIP() << Why();
+        if (!Why().empty()) VREX_UNAVAILABLE(Why());
     }
     static std::string& Why() {
         static std::string why = "not set up";

@@ -20,6 +20,7 @@
 #include "Cmn/NetSDK/SSocketSystem.h"
 #include "Cmn/NetSDK/SStreamSocket.h"
 #include "netsdk/NetTestSupport.h"
+#include "test_support/Unavailable.h"
 
 using namespace KestrinFramework;
 using namespace KestrinFramework::NetSDK;
@@ -46,7 +47,7 @@ bool Ipv6LoopbackWorks() {
 class StreamSocketTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        if (GetParam() == AF_INET6 && !Ipv6LoopbackWorks()) GTEST_SKIP() << "no IPv6 loopback";
+        if (GetParam() == AF_INET6 && !Ipv6LoopbackWorks()) VREX_UNAVAILABLE("no IPv6 loopback");
     }
     int family() const { return GetParam(); }
 
@@ -247,7 +248,7 @@ TEST(SocketWaits, DescriptorsAboveTheSelectLimit) {
     rlimit limit;
     ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &limit));
     if (limit.rlim_cur <= static_cast<rlim_t>(high)) {
-        if (limit.rlim_max <= static_cast<rlim_t>(high)) GTEST_SKIP() << "descriptor limit too low";
+        if (limit.rlim_max <= static_cast<rlim_t>(high)) VREX_UNAVAILABLE("descriptor limit too low");
         limit.rlim_cur = high + 1;
         ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &limit));
     }

@@ -223,4 +223,36 @@ TEST_F(PortTest, TheDeviceObjectMovesDataAndControlRequestsThroughThePort) {
     EXPECT_TRUE(device.close());
 }
 
+TEST_F(PortTest, ADeviceThatSendsNothingTimesOutAndTheTransferIsRetried) {
+    UsbFixture::EmulatedPrinter& printer = add(PrinterSetup());
+    startUsb();
+    USB::SUSBDeviceInfo record = RecordOfOnly();
+    record.readCommandTimeout = 50;
+    record.errorRetryCount = 2;
+    record.errorRetryPause = 0;
+    record.wholeTimeout = 60000;
+    char buffer[16];
+    uint32_t done = 7;
+    {
+        // The port itself: libusb's time-out, nothing handed out.
+        PortPtr port(record.createPort());
+        ASSERT_EQ(port->open(), SDevicePortRes::SUCCESS);
+        printer.clearRecords();
+        EXPECT_EQ(port->read(buffer, sizeof buffer, done, 50), SDevicePortRes::TIMEOUT);
+        EXPECT_EQ(done, 0u);
+        EXPECT_EQ(InTransfers(printer).size(), 1u);
+    }
+    // Through the device: a time-out is worth a retry (an I/O error would end the read at once), and
+    // the device stays usable.
+    SDevice device;
+    ASSERT_EQ(device.open(record), SDeviceRes::SUCCESS);
+    printer.clearRecords();
+    EXPECT_EQ(device.read(buffer, sizeof buffer, done, true), SDeviceRes::TIMEOUT);
+    EXPECT_EQ(InTransfers(printer).size(), 3u);
+    printer.queueIn(Bytes(4, 0x5A));
+    EXPECT_EQ(device.read(buffer, 4, done, true), SDeviceRes::SUCCESS);
+    EXPECT_EQ(done, 4u);
+    EXPECT_TRUE(device.close());
+}
+
 }  // namespace

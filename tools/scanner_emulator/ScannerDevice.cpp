@@ -18,6 +18,8 @@ constexpr uint32_t kMaxPixels = 65535;
 constexpr uint32_t kMaxLines = 1u << 20;
 // Rounding of inches and hundredths on the host side may overshoot an edge by a few bu.
 constexpr uint32_t kAreaSlackBu = 12;
+// The smallest image block a READ may announce with data in it.
+constexpr size_t kSmallestImageBlock = 17;
 
 // In place: moving a plan with empty optionals through a by-value call makes GCC warn at -O3.
 void applyTransport(ReplyPlan& plan, const FaultRule* fault) {
@@ -452,6 +454,9 @@ bool ScannerDevice::encodeNextBlock(Job& j, const FaultRule* fault, Block& block
     switch (encodingFor(j.compression, j.layout.kind)) {
         case BlockEncoding::Raw:
             block.data = encodeRaw(m, j.layout, j.nextLine, lines);
+            // A block that carries image data is at least 17 bytes: a smaller window's lines are
+            // followed by zeros, as a scanner must send them.
+            if (block.data.size() < kSmallestImageBlock) block.data.resize(kSmallestImageBlock, 0);
             break;
         case BlockEncoding::Jbig:
             if (!encodeJbig(m, j.layout, j.nextLine, lines, block.data, error)) return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Cmn/Base/TKFString.h"
@@ -28,6 +29,9 @@ public:
     virtual SDevicePortRes::E requestOnEndpointZero(uint8_t requestType, uint8_t request, uint16_t value,
                                                     uint16_t index, void* data, uint16_t length,
                                                     uint32_t& done, uint32_t timeoutMs) = 0;
+    // Not owned; null for none. A port whose waits can look at it ends them early once it is set
+    // (as a time-out); the others keep their time-outs.
+    virtual void setInterruptFlag(const std::atomic<bool>* flag) { (void)flag; }
     // Closing a closed port is a success.
     virtual bool close() = 0;
     virtual bool getLocalIpAddress(TKFString<char>& address) const = 0;

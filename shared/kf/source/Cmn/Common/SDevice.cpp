@@ -77,6 +77,10 @@ ISDeviceCallback* SDevice::setCallback(ISDeviceCallback* callback) {
     return m_impl->setCallback(callback);
 }
 
+void SDevice::setInterruptFlag(const std::atomic<bool>* flag) {
+    m_impl->setInterruptFlag(flag);
+}
+
 ISDeviceCallback* SDevice::getCallback() const {
     return m_impl->getCallback();
 }

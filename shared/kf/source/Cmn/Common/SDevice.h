@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Cmn/Base/SNoncopyable.h"
@@ -59,6 +60,9 @@ public:
     // Not owned; null for none. Returns the previous one.
     ISDeviceCallback* setCallback(ISDeviceCallback* callback);
     ISDeviceCallback* getCallback() const;
+    // Not owned; null for none. While it is set, a port wait that can look at it (TCP) ends early
+    // as a time-out, which the callback above then turns into CANCEL. Kept across open and close.
+    void setInterruptFlag(const std::atomic<bool>* flag);
 
     // Setters act on the open device only: open and close replace all of them. Each logs the change
     // and returns true; getters always return true.

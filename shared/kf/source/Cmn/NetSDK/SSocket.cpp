@@ -131,7 +131,7 @@ SNetRes::E SSocket::TranslateError(int error) {
 SNetRes::E SSocket::wait(bool forSending, uint32_t timeoutMs) {
     if (!isOpened()) return SNetRes::MISUSE;
     const char* function = forSending ? "canSend" : "canReceive";
-    const int ready = Inner::PollWait(m_descriptor, forSending ? POLLOUT : POLLIN, timeoutMs);
+    const int ready = Inner::PollWait(m_descriptor, forSending ? POLLOUT : POLLIN, timeoutMs, m_interrupt);
     if (ready < 0) {
         const int error = SocketLastError();
         if (forSending)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Cmn/NetSDK/SEndpoint.h"
@@ -33,6 +34,8 @@ public:
     // Waits until the descriptor can take or give data; 0 polls. A signal does not end the wait.
     SNetRes::E canSend(uint32_t timeoutMs);
     SNetRes::E canReceive(uint32_t timeoutMs);
+    // Not owned; null for none. Once set, every wait of this socket ends early as a time-out.
+    void setInterruptFlag(const std::atomic<bool>* flag) { m_interrupt = flag; }
     // One wait and one system call: fewer bytes than asked is a success. `received` 0 means the peer
     // has closed the connection.
     SNetRes::E sendData(const void* data, uint32_t length, uint32_t timeoutMs, uint32_t& sent);
@@ -70,6 +73,7 @@ private:
     SNetRes::E wait(bool forSending, uint32_t timeoutMs);
 
     int m_descriptor;
+    const std::atomic<bool>* m_interrupt = nullptr;
 };
 
 // The calling thread's errno.

@@ -189,6 +189,7 @@ SDeviceRes::E SDeviceImpl::open(const ISDeviceInfo& info) {
     ISDevicePort* port = info.createPort();
     if (port == nullptr) return SDeviceRes::UNKNOWN;
     m_port = port;
+    m_port->setInterruptFlag(m_interrupt);
     m_writeCommandTimeout = info.writeCommandTimeout;
     m_readCommandTimeout = info.readCommandTimeout;
     m_betweenWriteAndReadPause = info.betweenWriteAndReadPause;

@@ -44,6 +44,10 @@ public:
 
     ISDeviceCallback* setCallback(ISDeviceCallback* callback);
     ISDeviceCallback* getCallback() const { return m_callback; }
+    void setInterruptFlag(const std::atomic<bool>* flag) {
+        m_interrupt = flag;
+        if (m_port != nullptr) m_port->setInterruptFlag(flag);
+    }
 
     // The link settings, in record order.
     enum Setting {
@@ -97,6 +101,7 @@ private:
     uint32_t m_errorRetryCount;
     uint32_t m_dataPortionSize;
     ISDeviceCallback* m_callback;
+    const std::atomic<bool>* m_interrupt = nullptr;
 };
 
 }  // namespace Inner

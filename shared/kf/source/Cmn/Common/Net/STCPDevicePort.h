@@ -26,6 +26,7 @@ public:
                                             uint16_t index, void* data, uint16_t length, uint32_t& done,
                                             uint32_t timeoutMs) override;
     bool close() override;
+    void setInterruptFlag(const std::atomic<bool>* flag) override { socket.setInterruptFlag(flag); }
     // The local end's address text, with its zone.
     bool getLocalIpAddress(TKFString<char>& address) const override;
     // The local end's address bytes when it is IPv4 (the first) or IPv6 (the second).

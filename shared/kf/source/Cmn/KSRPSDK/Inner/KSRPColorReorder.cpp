@@ -43,8 +43,7 @@ KSRPRes::E KSRPColorReorder::prepare() {
         m_unitBytes = size_t(m_block.getWidth()) * 3;
         m_units = m_block.getHeight();
         // The type may have been changed after init, to one the buffer is too small for.
-        if (uint64_t(m_unitBytes) * m_units > m_block.m_buffer.size())
-            return KSRPRes::INVALID_PARAMETER;
+        if (uint64_t(m_unitBytes) * m_units > m_block.m_buffer.size()) return KSRPRes::INVALID_PARAMETER;
         try {
             m_row.resize(m_unitBytes);
         } catch (const std::bad_alloc&) {

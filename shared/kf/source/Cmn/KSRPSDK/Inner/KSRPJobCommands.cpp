@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "Cmn/Base/SElapser.h"
 #include "Cmn/Base/SThread.h"
 #include "Cmn/Common/SConstByteRange.h"
@@ -16,6 +18,8 @@ namespace {
 typedef KSRPScannerState S;
 
 const uint32_t kMaxWarmUpMs = 45000;
+// How often a warm-up wait looks at the cancel hook.
+const uint32_t kWarmUpSliceMs = 100;
 const uint32_t kMaxBlockSize = 0x40000000;
 // A block header of fewer bytes than this must announce no lines and no width.
 const uint32_t kSmallBlockSize = 17;
@@ -60,8 +64,11 @@ KSRPRes::E KSRPProtocol::reserve() {
                            KSRPRes::toString(m_lastResult));
                 return true;
             }
-            // Half the announced time, then the scanner is asked again.
-            SThread::Sleep(warmUpMs / 2);
+            // Half the announced time, then the scanner is asked again; a cancel ends the wait early
+            // (the next try sees it).
+            const uint32_t wait = warmUpMs / 2;
+            for (uint32_t slept = 0; slept < wait && askCallback(slept, wait); slept += kWarmUpSliceMs)
+                SThread::Sleep(std::min(kWarmUpSliceMs, wait - slept));
             return false;
         }
         if (state & S::READY) return succeeded = true;

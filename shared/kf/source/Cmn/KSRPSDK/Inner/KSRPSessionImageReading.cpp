@@ -57,7 +57,9 @@ uint64_t WindowRowBytes(KSRPParamImageComposition::E composition, uint32_t pixel
 uint64_t KSRPSessionImpl::blockSizeLimit(DT::E type) const {
     // A block may hold at most the whole window.
     const uint64_t raw = WindowRowBytes(m_params.imageComposition, m_windowPixels) * m_windowLines;
-    return DT::isCompressed(type) ? raw + kCompressedOverhead : raw;
+    if (DT::isCompressed(type)) return raw + kCompressedOverhead;
+    // A block that carries data is at least 17 bytes: a scanner pads the lines of a smaller window.
+    return std::max<uint64_t>(raw, kSmallestBlock);
 }
 
 KSRPRes::E KSRPSessionImpl::readImageBlock(unsigned char* buffer, unsigned int size, bool zeroUnread,

@@ -1,0 +1,296 @@
+// scanimage through SANE's dll loader: the scan table (modes, sources, up-scaling, trimming, feeder
+// centring, turned back pages) compared with what the emulator sent, the option listing, SIGINT in
+// every phase, and the emulator's faults as scanimage's messages.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/FrontEnd.h"
+#include "scan_reference/ScanReference.h"
+#include "test_support/Unavailable.h"
+#include "tools/scanner_emulator/Emulator.h"
+
+namespace frontend {
+namespace {
+
+const char* const kDevice = "vrex:net;127.0.0.1";
+const char* const kLossless = "compressions = 0x11\n";
+
+class ScanimageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!namespaceFailure().empty()) VREX_UNAVAILABLE("no private namespaces: " << namespaceFailure());
+    }
+    void TearDown() override {
+        if (emulator_) emulator_->stop();
+    }
+
+    void startEmulator(const std::string& configText) {
+        std::string error;
+        config_ = scanemu::EmulatorConfig();
+        ASSERT_TRUE(scanemu::parseConfigText(configText, config_, error)) << error;
+        emulator_.reset(new scanemu::Emulator(config_));
+        ASSERT_TRUE(emulator_->start("127.0.0.1", 9400, error)) << error;
+    }
+
+    size_t count(const std::string& name) const {
+        size_t n = 0;
+        for (const std::string& c : emulator_->log().commandNames()) n += c == name;
+        return n;
+    }
+
+    std::vector<scanref::Raster> parsePages(const std::vector<std::string>& files) {
+        std::vector<scanref::Raster> pages;
+        for (const std::string& f : files) {
+            size_t offset = 0;
+            scanref::Raster r;
+            std::string error;
+            EXPECT_TRUE(scanref::parsePnm(f, offset, r, error)) << error;
+            pages.push_back(r);
+        }
+        return pages;
+    }
+
+    // Each page against the emulator's page for the area tl (mm) to br (mm) at dpi.
+    void expectAsSent(const std::vector<scanref::Raster>& pages, int tlx, int tly, int brx, int bry,
+                      unsigned dpi, bool longEdge) {
+        scanemu::SetWindowRequest window;
+        ASSERT_TRUE(scanref::lastWindow(emulator_->log(), window));
+        const bool feeder = window.source != 0x40;
+        const scanref::Request request = scanref::requestFromMillimetres(
+            tlx, tly, brx, bry, scanref::readBack(config_.model.maxWidth),
+            scanref::readBack(feeder ? config_.model.maxAdfLength : config_.model.maxFlatbedLength));
+        const std::vector<scanemu::SentPage> sent = emulator_->sentPages();
+        ASSERT_EQ(sent.size(), pages.size());
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const bool turned = longEdge && sent[i].backSide;
+            const scanref::Raster expected =
+                scanref::expectedFrame(scanref::rasterOf(sent[i]), window, request, dpi, turned);
+            EXPECT_EQ(scanref::compareRasters(expected, pages[i]), "") << "page " << i + 1;
+        }
+    }
+
+    scanemu::EmulatorConfig config_;
+    std::unique_ptr<scanemu::Emulator> emulator_;
+    FrontEnd frontEnd_;
+};
+
+struct ScanCase {
+    const char* name;
+    const char* config;
+    const char* source;
+    const char* mode;
+    int dpi;
+    int l, t, x, y;          // scanimage's -l -t -x -y (mm)
+    int tlx, tly, brx, bry;  // the area the backend then scans (mm)
+    bool batch;
+    unsigned pages;
+    bool longEdge;
+};
+
+const ScanCase kScans[] = {
+    {"FlatbedColour", kLossless, "Flatbed", "Color - 16 Million Colors", 100, 10, 10, 80, 50, 10, 10, 90, 60,
+     false, 1, false},
+    {"FlatbedGrey", kLossless, "Flatbed", "Grayscale - 256 Levels", 300, 5, 20, 50, 30, 5, 20, 55, 50, false,
+     1, false},
+    {"FlatbedLineArtUpScaled", kLossless, "Flatbed", "Black and White - Line Art", 1200, 7, 3, 20, 10, 7, 3,
+     27, 13, false, 1, false},
+    {"FlatbedHalftone", kLossless, "Flatbed", "Black and White - Halftone", 150, 0, 0, 60, 40, 0, 0, 60, 40,
+     false, 1, false},
+    {"FlatbedNarrowStrip", kLossless, "Flatbed", "Grayscale - 256 Levels", 300, 190, 280, 1, 2, 190, 280, 191,
+     282, false, 1, false},
+    {"FeederToItsEnd", "compressions = 0x11\nfeeder_sheets = 3\n", "ADF Simplex", "Grayscale - 256 Levels",
+     100, 10, 0, 100, 60, 10, 0, 110, 60, true, 3, false},
+    {"FeederCentredPaperWidth", "compressions = 0x11\nfeeder_sheets = 1\n", "ADF Simplex",
+     "Grayscale - 256 Levels", 75, 0, 0, 210, 100, 3, 0, 213, 100, true, 1, false},
+    {"ShortEdgeDuplex", "compressions = 0x11\nfeeder_sheets = 2\n", "ADF Duplex - Short-Edge Binding",
+     "Color - 16 Million Colors", 75, 0, 0, 80, 50, 0, 0, 80, 50, true, 4, false},
+    {"LongEdgeDuplexTrimmedAndTurned", "compressions = 0x11\nfeeder_sheets = 2\n",
+     "ADF Duplex - Long-Edge Binding", "Grayscale - 256 Levels", 150, 40, 10, 2, 30, 40, 10, 42, 40, true, 4,
+     true},
+    {"LongEdgeDuplexLineArtTurned", "compressions = 0x11\nfeeder_sheets = 1\n",
+     "ADF Duplex - Long-Edge Binding", "Black and White - Line Art", 300, 13, 0, 50, 20, 13, 0, 63, 20, true,
+     2, true},
+};
+
+class ScanTable : public ScanimageTest, public ::testing::WithParamInterface<ScanCase> {};
+
+TEST_P(ScanTable, PagesAreWhatTheEmulatorSent) {
+    const ScanCase& c = GetParam();
+    startEmulator(c.config);
+    const ScanRun run = frontEnd_.scanimage(
+        {"-d", kDevice, "--format=pnm", "--doc-source", c.source, "--mode", c.mode, "--resolution",
+         std::to_string(c.dpi), "--page-format", "Custom", "-l", std::to_string(c.l), "-t",
+         std::to_string(c.t), "-x", std::to_string(c.x), "-y", std::to_string(c.y)},
+        c.batch);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    // Only the feeder centring moves an edge the front end set, and it says so (SANE_INFO_INEXACT).
+    EXPECT_EQ(run.err.find("rounded value") != std::string::npos, c.brx != c.l + c.x) << run.err;
+    std::vector<scanref::Raster> pages = c.batch ? parsePages(run.batchFiles) : parsePages({run.out});
+    ASSERT_EQ(pages.size(), c.pages) << run.err;
+    expectAsSent(pages, c.tlx, c.tly, c.brx, c.bry, static_cast<unsigned>(c.dpi), c.longEdge);
+    // The scanner is released after the job, and no page file is left behind.
+    EXPECT_EQ(count("RELEASE"), 1u);
+    EXPECT_NE(std::system("ls /tmp/streamimage_turner_* >/dev/null 2>&1"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scans, ScanTable, ::testing::ValuesIn(kScans),
+                         [](const ::testing::TestParamInfo<ScanCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+TEST_F(ScanimageTest, JpegColourHasTheFramesGeometry) {
+    startEmulator("");
+    const ScanRun run =
+        frontEnd_.scanimage({"-d", kDevice, "--format=pnm", "--doc-source", "Flatbed", "--mode",
+                             "Color - 16 Million Colors", "--resolution", "150", "-x", "100", "-y", "80"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<scanref::Raster> pages = parsePages({run.out});
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].width, scanref::pixelsAt(scanref::readBack(4724), 150));
+    EXPECT_EQ(pages[0].height, scanref::pixelsAt(scanref::readBack(3780), 150));
+}
+
+TEST_F(ScanimageTest, OptionListingShowsTheConstraints) {
+    startEmulator(kLossless);
+    const ScanRun run = frontEnd_.scanimage({"-d", kDevice, "-A"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    for (const char* expected :
+         {"--doc-source Flatbed|ADF Simplex|ADF Duplex - Short-Edge Binding|ADF Duplex - Long-Edge Binding",
+          "--mode Color - 16 Million Colors|Grayscale - 256 Levels|Black and White - Halftone|Black and "
+          "White - "
+          "Line Art",
+          "--resolution 75|100|150|200|300|600|1200dpi", "--page-format", "-l 0..216mm", "-t 0..356mm",
+          "-y 0..356mm", "--preview[=(yes|no)]"})
+        EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+}
+
+struct FaultCase {
+    const char* name;
+    const char* fault;
+    const char* message;
+};
+
+const FaultCase kFaults[] = {
+    {"JamAtPositioning", "fault OBJECT_POSITION #1 state=DOCUMENT_JAM", "Document feeder jammed"},
+    {"CoverOpen", "fault OBJECT_POSITION #1 state=COVER_OPEN", "Scanner cover is open"},
+    {"JamMidPage", "fault READ #3 state=DOCUMENT_JAM", "Document feeder jammed"},
+    {"ConnectionLost", "fault READ_IMAGE #2 close_after=17", "Error during device I/O"},
+    {"Banknote", "fault READ #2 state=BANKNOTE", "Error during device I/O"},
+};
+
+class FaultTable : public ScanimageTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FaultTable, MessageAndFailureThenACleanScan) {
+    startEmulator(std::string("compressions = 0x11\nblock_lines = 16\n") + GetParam().fault + "\n");
+    const std::vector<std::string> args = {"-d",
+                                           kDevice,
+                                           "--format=pnm",
+                                           "--doc-source",
+                                           "Flatbed",
+                                           "--mode",
+                                           "Grayscale - 256 Levels",
+                                           "--resolution",
+                                           "100",
+                                           "-x",
+                                           "50",
+                                           "-y",
+                                           "50"};
+    const ScanRun failed = frontEnd_.scanimage(args);
+    EXPECT_NE(failed.exitStatus, 0);
+    EXPECT_NE(failed.err.find(GetParam().message), std::string::npos) << failed.err;
+    const ScanRun again = frontEnd_.scanimage(args);
+    EXPECT_EQ(again.exitStatus, 0) << again.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTable, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<FaultCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+struct InterruptCase {
+    const char* name;
+    const char* config;
+    const char* source;
+    const char* command;  // SIGINT once the emulator has seen this command `times` times
+    size_t times;
+};
+
+const InterruptCase kInterrupts[] = {
+    {"MidPage", "compressions = 0x11\nblock_lines = 16\nfault READ_IMAGE #5 silent\n", "Flatbed",
+     "READ IMAGE", 5},
+    {"SpoolingABackPage",
+     "compressions = 0x11\nblock_lines = 16\nfeeder_sheets = 2\nfault READ_IMAGE #25 silent\n",
+     "ADF Duplex - Long-Edge Binding", "READ IMAGE", 25},
+    {"WaitingForTheScanner", "compressions = 0x11\nwarm_up_ms = 20000\n", "Flatbed", "RESERVE", 1},
+};
+
+class InterruptTable : public ScanimageTest, public ::testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(InterruptTable, EndsWithinSecondsAndReleasesTheScanner) {
+    const InterruptCase& c = GetParam();
+    startEmulator(c.config);
+    const std::vector<std::string> args = {
+        "-d",           kDevice, "--format=pnm", "--doc-source", c.source, "--mode", "Grayscale - 256 Levels",
+        "--resolution", "100",   "-x",           "50",           "-y",     "80"};
+    const ScanRun run = frontEnd_.scanimage(args, true, [&] { return count(c.command) >= c.times; });
+    EXPECT_NE(run.exitStatus, -1) << run.err;
+    EXPECT_LT(run.afterInterrupt.count(), 5000) << run.err;
+    // Nothing was reserved while the scanner warmed up; otherwise the job ends with ABORT and RELEASE.
+    const bool reserved = std::string(c.command) != "RESERVE";
+    if (reserved) {
+        EXPECT_TRUE(emulator_->log().waitFor(
+            [](const std::vector<scanemu::LogEntry>& entries) {
+                for (const auto& e : entries)
+                    if (e.name == "RELEASE") return true;
+                return false;
+            },
+            std::chrono::milliseconds(3000)))
+            << emulator_->log().format();
+        EXPECT_GE(count("ABORT"), 1u);
+    }
+    EXPECT_NE(std::system("ls /tmp/streamimage_turner_* >/dev/null 2>&1"), 0);
+
+    // A second scan succeeds.
+    emulator_->stop();
+    emulator_.reset();
+    startEmulator("compressions = 0x11\n");
+    const ScanRun again = frontEnd_.scanimage(
+        {"-d", kDevice, "--format=pnm", "--doc-source", "Flatbed", "-x", "30", "-y", "30"});
+    EXPECT_EQ(again.exitStatus, 0) << again.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Interrupts, InterruptTable, ::testing::ValuesIn(kInterrupts),
+                         [](const ::testing::TestParamInfo<InterruptCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// The SANE standard's rules through the dll loader, from a C front end (conformance.c).
+TEST_F(ScanimageTest, ConformanceRules) {
+    startEmulator(kLossless);
+    const ScanRun run = frontEnd_.run(VREX_CONFORMANCE, {kDevice, "rules"});
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_EQ(count("RESERVE"), count("RELEASE"));
+}
+
+TEST_F(ScanimageTest, ConformanceCancelFromASecondThreadDuringABlockedRead) {
+    startEmulator("compressions = 0x11\nblock_lines = 16\nfault READ_IMAGE #3 silent\n");
+    const ScanRun run = frontEnd_.run(VREX_CONFORMANCE, {kDevice, "blocked-read"});
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_EQ(count("RELEASE"), 1u);
+}
+
+// A front end that exits without closing: sane_exit ends the job, and the library unloads cleanly.
+TEST_F(ScanimageTest, ExitWithTheHandleOpenReleasesTheScanner) {
+    startEmulator("compressions = 0x11\nblock_lines = 16\n");
+    const ScanRun run = frontEnd_.run(VREX_CONFORMANCE, {kDevice, "exit-open"});
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(count("ABORT"), 1u);
+    EXPECT_EQ(count("RELEASE"), 1u);
+}
+
+}  // namespace
+}  // namespace frontend
