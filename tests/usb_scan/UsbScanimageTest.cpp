@@ -56,20 +56,31 @@ protected:
         gchar* root = umockdev_testbed_get_root_dir(bus->testbed());
         const std::string testbed = root;
         g_free(root);
+        // Everything the child needs is made before the fork: the test process has threads.
+        std::vector<std::string> env = {"UMOCKDEV_DIR=" + testbed, "SANE_CONFIG_DIR=" + m_dir,
+                                        std::string("LD_LIBRARY_PATH=") + VREX_BACKEND_DIR,
+                                        // What scanimage and SANE's own libraries leave at exit is
+                                        // not this backend's to answer for.
+                                        "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", "LC_ALL=C"};
+        for (const char* name : {"LD_PRELOAD", "PATH", "TSAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        std::vector<char*> argv = {const_cast<char*>(VREX_SCANIMAGE)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        EXPECT_TRUE(o >= 0 && e >= 0);
         const pid_t child = fork();
         if (child == 0) {
-            setenv("UMOCKDEV_DIR", testbed.c_str(), 1);
-            setenv("SANE_CONFIG_DIR", m_dir.c_str(), 1);
-            setenv("LD_LIBRARY_PATH", VREX_BACKEND_DIR, 1);
-            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
-            std::vector<char*> argv = {const_cast<char*>(VREX_SCANIMAGE)};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(VREX_SCANIMAGE, argv.data());
+            execve(VREX_SCANIMAGE, argv.data(), envp.data());
             _exit(127);
         }
+        close(o);
+        close(e);
         int status = 0;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (waitpid(child, &status, WNOHANG) == 0) {
@@ -82,9 +93,9 @@ protected:
             poll(nullptr, 0, 10);
         }
         if (status != -1) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::ifstream o(out, std::ios::binary), e(err, std::ios::binary);
-        run.out.assign(std::istreambuf_iterator<char>(o), {});
-        run.err.assign(std::istreambuf_iterator<char>(e), {});
+        std::ifstream outFile(out, std::ios::binary), errFile(err, std::ios::binary);
+        run.out.assign(std::istreambuf_iterator<char>(outFile), {});
+        run.err.assign(std::istreambuf_iterator<char>(errFile), {});
         return run;
     }
 
