@@ -197,13 +197,27 @@ void EmulatedPrinter::setOutStalled(bool stalled) {
 
 void EmulatedPrinter::unplug() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
+    goneLocked();
+}
+
+// As the kernel does on a disconnect: the URBs in flight end with ESHUTDOWN and may still be reaped;
+// every other request fails with ENODEV.
+void EmulatedPrinter::goneLocked() {
     m_unplugged = true;
+    for (std::deque<Urb>* pending : {&m_pendingIn, &m_pendingControl}) {
+        for (Urb& u : *pending) {
+            u.status = -ESHUTDOWN;
+            u.actualLength = 0;
+            m_reapable.push_back(u);
+        }
+        pending->clear();
+    }
 }
 
 void EmulatedPrinter::unplugWhenInTaken() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     m_unplugWhenTaken = true;
-    if (m_inQueue.empty() && m_reapable.empty()) m_unplugged = true;
+    if (m_inQueue.empty() && m_reapable.empty()) goneLocked();
 }
 
 bool EmulatedPrinter::unplugged() const {
@@ -260,7 +274,8 @@ bool EmulatedPrinter::handleIoctl(UMockdevIoctlClient* client) {
     const unsigned long request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (m_unplugged) {
+    const bool reap = request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY;
+    if (m_unplugged && !reap) {
         Complete(client, -1, ENODEV);
         return true;
     }
@@ -351,7 +366,7 @@ bool EmulatedPrinter::handleIoctl(UMockdevIoctlClient* client) {
             std::deque<Urb>::iterator own = m_reapable.begin();
             while (own != m_reapable.end() && own->owner != client) ++own;
             if (own == m_reapable.end()) {
-                Complete(client, -1, EAGAIN);
+                Complete(client, -1, m_unplugged ? ENODEV : EAGAIN);
                 break;
             }
             Urb u = *own;
@@ -363,7 +378,7 @@ bool EmulatedPrinter::handleIoctl(UMockdevIoctlClient* client) {
             Complete(client, 0, 0);
             if (u.buffer != nullptr) g_object_unref(u.buffer);
             g_object_unref(u.urb);
-            if (m_unplugWhenTaken && m_inQueue.empty() && m_reapable.empty()) m_unplugged = true;
+            if (m_unplugWhenTaken && !m_unplugged && m_inQueue.empty() && m_reapable.empty()) goneLocked();
             break;
         }
         case USBDEVFS_DISCARDURB: {

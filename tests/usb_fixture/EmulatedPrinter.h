@@ -78,7 +78,8 @@ public:
     void queueIn(const Bytes& chunk);
     void setInStalled(bool stalled);
     void setOutStalled(bool stalled);
-    // Every later ioctl fails with ENODEV, as for an unplugged device.
+    // Every later ioctl fails with ENODEV, as for an unplugged device; URBs in flight end with
+    // ESHUTDOWN and are reaped first.
     void unplug();
     // Unplugs once the host has taken every queued IN byte (at once when none is queued).
     void unplugWhenInTaken();
@@ -112,6 +113,7 @@ private:
     bool builtInControl(const ControlRequest& request, Bytes& reply, int& status);
     void record(const std::string& event);
     void setNodePresent(bool present);
+    void goneLocked();
 
     UMockdevTestbed* m_testbed;
     PrinterSetup m_setup;
