@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Cmn/USBSDK/SUSBDeviceFinder.h"
 #include "UsbScanFixture.h"
 #include "ksrp_caps/CapsText.h"
 
@@ -117,6 +118,31 @@ INSTANTIATE_TEST_SUITE_P(
         // Asleep again after the wake-up: the second wake-up within one command fails it.
         WakeCase{"PowerSaveTwiceInOneCommand", "fault INQUIRY #2 sign=MPS-MODE", 1500, false, true, 2}),
     [](const ::testing::TestParamInfo<WakeCase>& info) { return std::string(info.param.name); });
+
+// The parameter: the printer interface's number.
+class DeviceIds : public UsbScanFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DeviceIds, TheFinderReadsTheModelsDeviceIds) {
+    UsbFixture::EmulatedScanner& s = AddScanner("usb_interface = " + std::to_string(GetParam()));
+    const scanemu::ScannerModel model;
+    startUsb();
+    std::vector<USBSDK::SUSBDeviceInfo> found;
+    ASSERT_EQ(USBSDK::SUSBRes::SUCCESS, USBSDK::SUSBDeviceFinder::FindAllDevices(found));
+    ASSERT_EQ(1u, found.size());
+    EXPECT_STREQ(model.usbDeviceId.c_str(), found[0].deviceId().c_str());
+    EXPECT_STREQ(model.usbExtendedId.c_str(), found[0].extendedDeviceId().c_str());
+    // GET_DEVICE_ID names the printer interface in the high byte of its index.
+    bool asked = false;
+    for (const UsbFixture::ControlRequest& r : s.printer().controlRequests()) {
+        if (r.requestType == 0xA1 && r.request == 0) {
+            EXPECT_EQ(GetParam() << 8, r.index);
+            asked = true;
+        }
+    }
+    EXPECT_TRUE(asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interfaces, DeviceIds, ::testing::Values(0, 1));
 
 }  // namespace
 }  // namespace usbscan
