@@ -195,6 +195,11 @@ std::string ScriptedResponder::lastCommunity() const {
     return m_lastCommunity;
 }
 
+std::vector<long long> ScriptedResponder::arrivalsMs() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_arrivals;
+}
+
 void ScriptedResponder::loop() {
     Bytes buffer(65536);
     while (!m_stop) {
@@ -205,6 +210,11 @@ void ScriptedResponder::loop() {
         const ssize_t n =
             recvfrom(m_fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n <= 0) continue;
+        {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_arrivals.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+        }
         ++m_received;
         answer(Bytes(buffer.begin(), buffer.begin() + n), from, fromLength);
     }

@@ -52,6 +52,8 @@ public:
     int received() const { return m_received; }
     // The community of the last request.
     std::string lastCommunity() const;
+    // When each request arrived, in steady-clock milliseconds.
+    std::vector<long long> arrivalsMs() const;
 
 private:
     void loop();
@@ -68,6 +70,7 @@ private:
     std::atomic<bool> m_stop;
     mutable std::mutex m_mutex;
     std::string m_lastCommunity;
+    std::vector<long long> m_arrivals;
     std::thread m_thread;
 };
 
