@@ -123,6 +123,7 @@ bool CJBIG::AcceptHeader(const unsigned char* bih) {
     if (xd == 0 || yd == 0 || l0 == 0) return false;
     uint8_t options = bih[19];
     if (yd == kUnknownHeight && !(options & kVLENGTH)) return false;
+    if (rowLimit_ != 0 && yd != kUnknownHeight && yd > rowLimit_) return false;
 
     std::memcpy(bih_, bih, sizeof bih_);
     xd_ = xd;
@@ -134,6 +135,7 @@ bool CJBIG::AcceptHeader(const unsigned char* bih) {
     writeOffset_ = 0;
     uint64_t rows = yd;
     if (yd == kUnknownHeight) rows = bitmap_ ? bitmapCapacity_ / bytesPerRow_ : defaultHeight_;
+    if (rowLimit_ != 0 && rows > rowLimit_) rows = rowLimit_;
     // Even an image of unknown height must have room for one row.
     if (uint64_t(bytesPerRow_) * (rows ? rows : 1) >= kMaxBitmapBytes) return false;
     return ReserveBitmap(rows);
@@ -198,7 +200,8 @@ unsigned char* CJBIG::Decode(unsigned int& size) {
         if (rowsDecoded_ >= rows_ && rowsDecoded_ < yd_) {
             uint64_t rows = yd_ != kUnknownHeight ? uint64_t(yd_)
                                                   : uint64_t(rows_) + (defaultHeight_ ? defaultHeight_ : 1);
-            if (!ReserveBitmap(rows)) break;
+            if (rowLimit_ != 0 && rows > rowLimit_) rows = rowLimit_;
+            if (rows <= rows_ || !ReserveBitmap(rows)) break;
         }
     }
     if (rowsDecoded_ > yd_) {

@@ -34,6 +34,10 @@ public:
     // Decodes as far as the data reaches. Returns where the bytes written by this call begin in the
     // decoder's own bitmap, and their count through `size`.
     unsigned char* Decode(unsigned int& size);
+    // Most rows an image may have, 0 for no bound; kept across Init. A header that announces more
+    // rows is refused, and an image of unknown height stops growing there, so that a header cannot
+    // make the decoder produce more than its caller can take.
+    void SetRowLimit(uint32_t rows) { rowLimit_ = rows; }
 
     // Largest bitmap accepted, in bytes: the backend refuses image blocks of this size and more.
     static constexpr uint64_t kMaxBitmapBytes = 256ull * 1024 * 1024;
@@ -75,6 +79,7 @@ private:
     // After ABORT, a refused NEWLEN or an unknown marker between stripes nothing more is decoded.
     bool failed_ = false;
     uint32_t defaultHeight_;
+    uint32_t rowLimit_ = 0;
 
     uint32_t yAT_ = 0;
     int8_t txInForce_ = 0, txPending_ = 0;

@@ -19,7 +19,7 @@ uint32_t SegmentLength(const unsigned char* marker) {
 
 }  // namespace
 
-CJFIFDecoder::CJFIFDecoder() {
+CJFIFDecoder::CJFIFDecoder() : m_rowLimit(0) {
     InitDecompression();
 }
 
@@ -82,9 +82,10 @@ bool CJFIFDecoder::AcceptFrame(const unsigned char* sof, uint32_t segmentLength)
     uint64_t rawSize = uint64_t(width) * height * components;
     m_width = int32_t(width);
     m_height = int32_t(height);
-    m_rawSize = rawSize <= uint64_t(kMaxRawSize) ? int32_t(rawSize) : 0;
+    const bool bounded = rawSize <= uint64_t(kMaxRawSize) && (m_rowLimit == 0 || height <= m_rowLimit);
+    m_rawSize = bounded ? int32_t(rawSize) : 0;
     m_bitCount = uint8_t(components * precision);
-    if (rawSize > uint64_t(kMaxRawSize)) return false;
+    if (!bounded) return false;
 
     int32_t layout = kNone;
     if (components == 1 && segmentLength == kGrayFrameLength && sof[11] == 0x11) {

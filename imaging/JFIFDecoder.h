@@ -30,6 +30,9 @@ public:
     int GetHeight() const { return m_height; }
     int GetRawSize() const { return m_rawSize; }
     uint8_t GetBitCount() const { return m_bitCount; }
+    // Most lines an image may have, 0 for no bound; kept across streams. A frame with more lines is
+    // refused before anything is decoded (its width and height are still reported).
+    void SetRowLimit(uint32_t rows) { m_rowLimit = rows; }
 
     // Largest image accepted, in bytes: the bound the image blocks refuse from.
     static constexpr int64_t kMaxRawSize = 0x10000000 - 1;
@@ -77,6 +80,7 @@ private:
     int32_t m_width;
     int32_t m_height;
     uint8_t m_bitCount;
+    uint32_t m_rowLimit;
 };
 
 }  // namespace ImgLib

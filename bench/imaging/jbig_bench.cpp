@@ -1,6 +1,7 @@
 // imaging_bench jbig: our JBIG1 decoder against libjbig's jbg_dec_in on the same bytes.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -99,7 +100,7 @@ bool WritePbm(const std::string& path, const Raster& r) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     std::fprintf(f, "P4\n%u %u\n", r.width, r.height);
-    bool ok = std::fwrite(r.bits.data(), 1, r.bits.size(), f) == r.bits.size();
+    bool ok = r.bits.empty() || std::fwrite(r.bits.data(), 1, r.bits.size(), f) == r.bits.size();
     return std::fclose(f) == 0 && ok;
 }
 
@@ -134,6 +135,13 @@ int RunJbig(const std::vector<std::string>& args) {
     Raster ours;
     if (!DecodeOurs(dec, bie, chunk, &ours)) {
         std::fprintf(stderr, "jbig: the decoder refused %s\n", in.c_str());
+        return 1;
+    }
+    // A stream that ends before its last row gives fewer rows than the header promises: no PBM of it.
+    const uint64_t expected = (uint64_t(ours.width) + 7) / 8 * ours.height;
+    if (ours.height == 0xFFFFFFFFu || ours.bits.size() != expected) {
+        std::fprintf(stderr, "jbig: %s is incomplete: %zu of %llu bytes of the image decoded\n", in.c_str(),
+                     ours.bits.size(), static_cast<unsigned long long>(expected));
         return 1;
     }
     if (!outPath.empty() && !WritePbm(outPath, ours)) {

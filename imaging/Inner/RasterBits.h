@@ -5,8 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-// Bulk byte loops are worth vectorising even where the build asks only for -O2.
+// Bulk byte loops are worth vectorising even where the build asks only for -O2. The attribute is
+// GCC's; clang (the fuzzing build) vectorises at -O2 already.
+#if defined(__GNUC__) && !defined(__clang__)
 #define RASTER_VECTORIZE __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
+#else
+#define RASTER_VECTORIZE
+#endif
 
 namespace ImgLib {
 namespace Raster {

@@ -238,4 +238,86 @@ TEST(Decompress, AnOutputStillInUseIsRefused) {
     EXPECT_EQ(KSRPRes::SUCCESS, KSRPImageBlock::Decompress(in, out));
 }
 
+// Within the scan window a block is decoded only when its header puts it inside: the granted width
+// and no more lines than are left. The two blocks that claim a million and 60000 lines from a few
+// bytes are refused before any decoding.
+TEST(DecompressWithinTheWindow, OnlyBlocksInsideTheBoundAreDecoded) {
+    const PageLayout lineArt{PixelKind::LineArt, 200, 64, 0};
+    const PageLayout grey{PixelKind::Grey, 200, 64, 0};
+    scanemu::ScannerModel oneStripe;
+    oneStripe.jbigStripeLines = 1000000;
+    std::vector<uint8_t> millionRows = Jbig(lineArt, 0, 64, oneStripe);
+    const uint32_t million = 1000000;
+    scanemu::patchJbigSize(millionRows, nullptr, &million);
+    std::vector<uint8_t> jbigTooWide = Jbig(PageLayout{PixelKind::LineArt, 201, 64, 0}, 0, 64);
+    std::vector<uint8_t> jpegLong = Jpeg(grey, 0, 64);
+    const uint16_t sixtyThousand = 60000;
+    ASSERT_TRUE(scanemu::patchJpegSize(jpegLong, nullptr, &sixtyThousand));
+    std::vector<uint8_t> jpegNarrow = Jpeg(PageLayout{PixelKind::Grey, 199, 64, 0}, 0, 64);
+
+    const struct {
+        const char* what;
+        DT::E type, target;
+        std::vector<uint8_t> data;
+        KSRPWindowBound bound;
+        KSRPRes::E result;
+    } cases[] = {
+        {"JBIG inside", DT::JBIG_DATA, DT::BW_BITS, Jbig(lineArt, 0, 64), {200, 200, 64}, KSRPRes::SUCCESS},
+        {"JPEG inside", DT::JPEG_DATA, DT::GRAY_BYTES, Jpeg(grey, 0, 64), {200, 200, 150}, KSRPRes::SUCCESS},
+        {"width within a range",
+         DT::JPEG_DATA,
+         DT::GRAY_BYTES,
+         Jpeg(grey, 0, 64),
+         {196, 204, 64},
+         KSRPRes::SUCCESS},
+        {"JBIG of a million rows",
+         DT::JBIG_DATA,
+         DT::BW_BITS,
+         millionRows,
+         {200, 200, 150},
+         KSRPRes::PROTOCOL_ERROR},
+        {"JBIG one line more than left",
+         DT::JBIG_DATA,
+         DT::BW_BITS,
+         Jbig(lineArt, 0, 64),
+         {200, 200, 63},
+         KSRPRes::PROTOCOL_ERROR},
+        {"JBIG no line left",
+         DT::JBIG_DATA,
+         DT::BW_BITS,
+         Jbig(lineArt, 0, 64),
+         {200, 200, 0},
+         KSRPRes::PROTOCOL_ERROR},
+        {"JBIG wider", DT::JBIG_DATA, DT::BW_BITS, jbigTooWide, {200, 200, 150}, KSRPRes::PROTOCOL_ERROR},
+        {"JPEG of 60000 lines",
+         DT::JPEG_DATA,
+         DT::GRAY_BYTES,
+         jpegLong,
+         {200, 200, 150},
+         KSRPRes::PROTOCOL_ERROR},
+        {"JPEG narrower",
+         DT::JPEG_DATA,
+         DT::GRAY_BYTES,
+         jpegNarrow,
+         {200, 200, 150},
+         KSRPRes::PROTOCOL_ERROR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KSRPImageBlock in, out;
+        FillBlock(in, c.type, c.data, true, c.target);
+        EXPECT_EQ(c.result, KSRPImageBlock::Decompress(in, out, c.bound));
+        if (c.result != KSRPRes::SUCCESS) {
+            EXPECT_FALSE(out.isInited());
+            continue;
+        }
+        // Inside the bound the result is that of the unbounded decoding, byte for byte.
+        KSRPImageBlock unbounded;
+        ASSERT_EQ(KSRPRes::SUCCESS, KSRPImageBlock::Decompress(in, unbounded));
+        EXPECT_EQ(Bytes(unbounded), Bytes(out));
+        EXPECT_EQ(unbounded.getHeight(), out.getHeight());
+        EXPECT_TRUE(out.isLastBlock());
+    }
+}
+
 }  // namespace

@@ -72,6 +72,9 @@ const OpenFault kOpenFaults[] = {
     {"WindowRefused", "fault SET_WINDOW #1 state=INVALID_AREA", Grey, KSRPRes::INVALID_AREA},
     {"ExtendedWindowRefused", "fault EXTENDED_SET_WINDOW #1 state=LOCKED", Grey, KSRPRes::LOCKED},
     {"UnknownCompression", "fault SET_WINDOW #1 compression=9", Grey, KSRPRes::PROTOCOL_ERROR},
+    // A window larger than asked for (200 x 150) is not the window's.
+    {"WiderWindowGranted", "fault SET_WINDOW #1 pixels=2000", Grey, KSRPRes::PROTOCOL_ERROR},
+    {"LongerWindowGranted", "fault SET_WINDOW #1 lines=154", Grey, KSRPRes::PROTOCOL_ERROR},
     {"StartWaitRunsOut", "scanner_type = 0x4D\nstart_button_polls = -1", GreyWithStartButton,
      KSRPRes::TIMEOUT},
     {"StartEventJam", "scanner_type = 0x4D\nfault CHECK_START_EVENT #1 state=DOCUMENT_JAM",
@@ -196,6 +199,90 @@ TEST_F(JobFault, BrokenBlocks) {
         // The job goes on or ends cleanly: the next READ finds the scanner in step.
         EXPECT_EQ(KSRPRes::SUCCESS, session->close());
         EXPECT_TRUE(EndsWithAbortAndRelease());
+    }
+}
+
+// A compressed block must decode to the granted width and to no more lines than the page has left;
+// a header that claims more ends the job before anything is decoded.
+TEST_F(JobFault, CompressedBlocksOutsideTheWindow) {
+    const struct {
+        const char* config;
+        PC::E composition;
+        unsigned goodBlocks;  // blocks delivered before the failing one
+    } cases[] = {
+        // About 50 bytes that decode to 200 x 1,000,000 without the bound.
+        {"jbig_stripe_lines = 1000000\nfault READ #1 jbig_height=1000000", PC::LINEART, 0},
+        {"fault READ #1 jpeg_height=60000", PC::GRAY, 0},
+        // 64 of the window's 150 lines have come: 86 are left.
+        {"fault READ #2 jpeg_height=100", PC::GRAY, 1},
+        {"fault READ #2 jbig_height=87", PC::LINEART, 1},
+        {"fault READ #1 jpeg_width=201", PC::RGB, 0},
+        {"fault READ #1 jbig_width=199", PC::LINEART, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        TearDown();
+        Start(c.config);
+        ASSERT_EQ(KSRPRes::SUCCESS, session->open(Params(c.composition)));
+        KSRPImageBlock block;
+        for (unsigned i = 0; i < c.goodBlocks; ++i)
+            ASSERT_EQ(KSRPRes::SUCCESS, session->getImageBlock(block));
+        EXPECT_EQ(KSRPRes::PROTOCOL_ERROR, session->getImageBlock(block));
+        EXPECT_FALSE(block.isInited());
+        EXPECT_EQ(KSRPRes::SUCCESS, session->close());
+        EXPECT_TRUE(EndsWithAbortAndRelease());
+    }
+}
+
+// A reply without sizes (message NO_CODE) leaves the request as the window, within the protocol's
+// 2 %: the scanner's own rounding of it is taken, a block wider than that is not.
+TEST_F(JobFault, AReplyWithoutSizesBoundsBlocksByTheRequest) {
+    const struct {
+        const char* config;
+        KSRPRes::E result;
+        bool samePage;
+    } cases[] = {
+        {"fault SET_WINDOW #1 byte.3=0", KSRPRes::SUCCESS, true},
+        // Within 2 % of the 200 pixels asked for: a granted width of 200 would refuse it.
+        {"fault SET_WINDOW #1 byte.3=0\nfault READ #1 jbig_width=203", KSRPRes::SUCCESS, false},
+        {"fault SET_WINDOW #1 byte.3=0\nfault READ #1 jbig_width=205", KSRPRes::PROTOCOL_ERROR, false},
+        {"fault SET_WINDOW #1 byte.3=0\nfault READ #3 jbig_height=100", KSRPRes::PROTOCOL_ERROR, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        TearDown();
+        Start(c.config);
+        ASSERT_EQ(KSRPRes::SUCCESS, session->open(Params(PC::LINEART)));
+        Page page;
+        EXPECT_EQ(c.result, ReadPage(page));
+        if (c.samePage) {
+            EXPECT_EQ(SentRows(0), page.rows);
+        }
+        EXPECT_EQ(KSRPRes::SUCCESS, session->close());
+    }
+}
+
+// A grant up to 2 % away from the request is the window: its pages arrive whole (JBIG, lossless),
+// page after page.
+TEST_F(JobFault, RoughGrantsAreTheWindowOfEveryPage) {
+    for (const char* config : {"fault SET_WINDOW #1 pixels=203 lines=152\nfeeder_sheets = 2",
+                               "fault SET_WINDOW #1 pixels=197 lines=148\nfeeder_sheets = 2"}) {
+        SCOPED_TRACE(config);
+        TearDown();
+        Start(config);
+        KSRPParameters params = Params(PC::LINEART, PS::ADF);
+        params.useObjectPosition = true;
+        ASSERT_EQ(KSRPRes::SUCCESS, session->open(params));
+        for (size_t index = 0; index < 2; ++index) {
+            Page page;
+            ASSERT_EQ(KSRPRes::SUCCESS, ReadPage(page));
+            EXPECT_EQ(emulator->sentPages()[index].layout.lines, page.lines);
+            EXPECT_EQ(emulator->sentPages()[index].layout.width, page.width);
+            EXPECT_EQ(SentRows(index), page.rows);
+            bool more = false;
+            ASSERT_EQ(KSRPRes::SUCCESS, session->queryNextPage(more));
+            EXPECT_EQ(index == 0, more);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "Cmn/Base/SLogger.h"
 #include "Cmn/DiscoverySDK/SNetDiscovery.h"
+#include "Cmn/SNMPSDK2/SSNMPConfigStorage.h"
 #include "Cmn/SNMPSDK2/SSNMPPDU.h"
 #include "Cmn/SNMPSDK2/SSNMPSession.h"
 #include "logger/LogFileFixture.h"
@@ -261,6 +262,46 @@ TEST_F(HostQueryResponder, RefusedQueriesLeaveTheRecordAlone) {
     EXPECT_EQ(S(device.systemName), "mine");
     EXPECT_TRUE(device.ipAddress.isEmpty());
     EXPECT_EQ(m_responder->received(), 0);
+}
+
+// A site's store: SNMPv1 with its community, or a version number that makes broadcasts impossible.
+class FakeStore : public SNMPSDK2::SSNMPConfigStorage {
+public:
+    explicit FakeStore(int version) : m_version(version) {}
+    int getVersion() override { return m_version; }
+    SNMPSDK2::SSNMPRes::E loadSettings(SNMPSDK2::SSNMPv1SessionSettings& settings) override {
+        settings.community = "stored-community";
+        return SNMPSDK2::SSNMPRes::SUCCESS;
+    }
+    SNMPSDK2::SSNMPRes::E loadSettings(SNMPSDK2::SSNMPv2cSessionSettings&) override {
+        return SNMPSDK2::SSNMPRes::UNKNOWN;
+    }
+    SNMPSDK2::SSNMPRes::E loadSettings(SNMPSDK2::SSNMPv3USMSessionSettings&) override {
+        return SNMPSDK2::SSNMPRes::UNKNOWN;
+    }
+    SNMPSDK2::SSNMPRes::E saveSettings(const SNMPSDK2::SSNMPv1SessionSettings&) override {
+        return SNMPSDK2::SSNMPRes::SUCCESS;
+    }
+
+private:
+    int m_version;
+};
+
+TEST_F(HostQueryResponder, AStoreDecidesTheSessions) {
+    SNetDiscovery stored(DiscoverAll, SSharedPtr<SNMPSDK2::SSNMPConfigStorage>(new FakeStore(1)));
+    stored.setRemotePort(static_cast<unsigned short>(m_responder->port()));
+    SNetDeviceInfo device;
+    EXPECT_TRUE(stored.findDeviceByIP("127.0.0.1", device, FillSysName));
+    EXPECT_EQ(m_responder->lastCommunity(), "stored-community");
+
+    // A store that keeps SNMPv3 refuses broadcasts before anything is sent.
+    SNetDiscovery v3Store(DiscoverAll, SSharedPtr<SNMPSDK2::SSNMPConfigStorage>(new FakeStore(3)));
+    std::vector<SNetDeviceInfo> devices;
+    v3Store.getDevices(devices, true, FillSysName);
+    EXPECT_FALSE(v3Store.findDevice(device, FillSysName));
+    EXPECT_TRUE(devices.empty());
+    EXPECT_TRUE(logged("[ERROR] SNetDiscovery::getDevices: SNMPv3 does not support broadcast discovery"));
+    EXPECT_TRUE(logged("[ERROR] SNetDiscovery::findDevice: SNMPv3 does not support broadcast discovery"));
 }
 
 }  // namespace

@@ -140,6 +140,16 @@ int KSRPImageBlock::getWidthInBytes() const {
 }
 
 KSRPRes::E KSRPImageBlock::Decompress(const KSRPImageBlock& in, KSRPImageBlock& out) {
+    return DecompressWithin(in, out, nullptr);
+}
+
+KSRPRes::E KSRPImageBlock::Decompress(const KSRPImageBlock& in, KSRPImageBlock& out,
+                                      const KSRPWindowBound& bound) {
+    return DecompressWithin(in, out, &bound);
+}
+
+KSRPRes::E KSRPImageBlock::DecompressWithin(const KSRPImageBlock& in, KSRPImageBlock& out,
+                                            const KSRPWindowBound* bound) {
     if (!in.isInited()) {
         KSRP_SESSION_LOG(2, "Decompress", "[WARNING] KSRPImageBlock::Decompress: block size is not inited");
         return KSRPRes::INVALID_PARAMETER;
@@ -152,11 +162,21 @@ KSRPRes::E KSRPImageBlock::Decompress(const KSRPImageBlock& in, KSRPImageBlock& 
     else
         return KSRPRes::SUCCESS;
     if (!converter) return KSRPRes::UNKNOWN_ERROR;
+    // A header's claim costs no more than the window: the decoders stop at the lines left of it.
+    if (bound != nullptr && bound->maxLines != 0) converter->setRowLimit(bound->maxLines);
 
     const Inner::KSRPBufferDescConst input = {
         in.getData(), std::min<unsigned int>(in.m_dataSize, unsigned(in.m_buffer.size()))};
     unsigned int width = 0, height = 0;
     const unsigned int size = converter->apply(&input, nullptr, &width, &height);
+    if (bound != nullptr && width != 0 && height != 0 &&
+        (width < bound->minWidth || width > bound->maxWidth || height > bound->maxLines)) {
+        KSRP_SESSION_LOG(4, "Decompress",
+                         "[ERROR] KSRPImageBlock::Decompress: image of %u x %u pixels is outside the window "
+                         "(%u to %u pixels wide, %u lines left)",
+                         width, height, bound->minWidth, bound->maxWidth, bound->maxLines);
+        return KSRPRes::PROTOCOL_ERROR;
+    }
     if (size == 0 || size == Inner::IKSRPImageConverter::kFailed || width == 0 || height == 0) {
         KSRP_SESSION_LOG(
             3, "Decompress",

@@ -36,6 +36,14 @@ struct KSRPImageBlockDataType {
     static bool isColor(E type) { return type >= RGB_TRIPLETS && type <= RGB_LINES; }
 };
 
+// What a decoded block may hold within the scan window: a width between the two bounds (equal when
+// the scanner told the window's size) and at most the lines left of the window.
+struct KSRPWindowBound {
+    unsigned int minWidth;
+    unsigned int maxWidth;
+    unsigned int maxLines;
+};
+
 class KSRPImageBlock {
 public:
     KSRPImageBlock();
@@ -71,6 +79,9 @@ public:
     // Decodes a JBIG or JPEG block into a raw block of its uncompressed type; other raw types are
     // left alone (result SUCCESS, output untouched).
     static KSRPRes::E Decompress(const KSRPImageBlock& in, KSRPImageBlock& out);
+    // The same within the scan window: the decoders are limited to bound.maxLines before they start,
+    // and a block whose header puts it outside the bound fails with PROTOCOL_ERROR, decoding nothing.
+    static KSRPRes::E Decompress(const KSRPImageBlock& in, KSRPImageBlock& out, const KSRPWindowBound& bound);
     // Reorders a colour block in place.
     static KSRPRes::E ConvertColorDataToRGBTriplets(KSRPImageBlock& block);
     static KSRPRes::E ConvertColorDataToBGRTriplets(KSRPImageBlock& block);
@@ -105,6 +116,8 @@ private:
     KSRPRes::E initBuffer(KSRPImageBlockDataType::E dataType, unsigned int dataSize, unsigned int width,
                           unsigned int height, bool last, KSRPImageBlockDataType::E uncompressedType,
                           bool zeroFill);
+    static KSRPRes::E DecompressWithin(const KSRPImageBlock& in, KSRPImageBlock& out,
+                                       const KSRPWindowBound* bound);
     static KSRPRes::E ConvertColorData(KSRPImageBlock& block, KSRPImageBlockDataType::E target,
                                        const char* function);
 

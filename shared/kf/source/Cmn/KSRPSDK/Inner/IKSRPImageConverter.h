@@ -15,6 +15,8 @@ public:
     virtual ~IKSRPImageConverter() {}
     virtual unsigned int apply(const KSRPBufferDescConst* in, const KSRPBufferDesc* out, unsigned int* width,
                                unsigned int* height) = 0;
+    // Most lines the decoder may produce (0: no limit); an image announcing more is refused.
+    virtual void setRowLimit(unsigned int rows) = 0;
 };
 
 }  // namespace Inner

@@ -43,6 +43,7 @@ unsigned int KSRPJBIGDecoder::DecodeData(const unsigned char* data, unsigned int
     m_rawImage = nullptr;
     if (m_jbig == nullptr || data == nullptr) return 0;
     m_jbig->Init();
+    m_jbig->SetRowLimit(m_rowLimit);
     if (m_jbig->Load(data, size) != 1) return 0;
     unsigned int count = 0;
     m_rawImage = m_jbig->Decode(count);

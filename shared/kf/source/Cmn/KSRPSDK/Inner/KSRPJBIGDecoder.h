@@ -33,12 +33,15 @@ public:
     int32_t GetHeight() const { return m_height; }
     const unsigned char* GetRawImage() const { return m_rawImage; }
     void DeInit();
+    // Most rows DecodeData may produce (0: no limit); kept across Init and DeInit.
+    void SetRowLimit(unsigned int rows) { m_rowLimit = rows; }
 
 private:
     ImgLib::CJBIG* m_jbig;
     const unsigned char* m_rawImage;
     int32_t m_width;
     int32_t m_height;
+    unsigned int m_rowLimit = 0;
 };
 
 }  // namespace Inner

@@ -12,6 +12,7 @@ class KSRPJBIGImageConverter : public IKSRPImageConverter {
 public:
     unsigned int apply(const KSRPBufferDescConst* in, const KSRPBufferDesc* out, unsigned int* width,
                        unsigned int* height) override;
+    void setRowLimit(unsigned int rows) override { m_decoder.SetRowLimit(rows); }
 
 private:
     KSRPJBIGDecoder m_decoder;

@@ -20,6 +20,10 @@ KSRPJpegImageConverter::~KSRPJpegImageConverter() {
     delete m_impl;
 }
 
+void KSRPJpegImageConverter::setRowLimit(unsigned int rows) {
+    if (m_impl != nullptr) m_impl->SetRowLimit(rows);
+}
+
 unsigned int KSRPJpegImageConverter::apply(const KSRPBufferDescConst* in, const KSRPBufferDesc* out,
                                            unsigned int* width, unsigned int* height) {
     if (in == nullptr || m_impl == nullptr) return 0;

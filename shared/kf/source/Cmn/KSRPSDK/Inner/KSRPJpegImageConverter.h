@@ -19,6 +19,7 @@ public:
 
     unsigned int apply(const KSRPBufferDescConst* in, const KSRPBufferDesc* out, unsigned int* width,
                        unsigned int* height) override;
+    void setRowLimit(unsigned int rows) override;
 
 private:
     Impl* m_impl;

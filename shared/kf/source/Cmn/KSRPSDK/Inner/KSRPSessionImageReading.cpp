@@ -139,7 +139,8 @@ KSRPRes::E KSRPSessionImpl::readAnnouncedBlock(KSRPOutputConversionType::E type,
             return block.init(DT::NULL_DATA, 0, 0, 0, last, DT::UNDEFINED);
         }
         KSRP_SESSION_LOG(2, "getImageBlock", "KSRP: GET IMAGE BLOCK: DECOMRESSION - start");
-        r = KSRPImageBlock::Decompress(*compressed, block);
+        const KSRPWindowBound bound = {m_decodedBound.minWidth, m_decodedBound.maxWidth, m_pageLinesLeft};
+        r = KSRPImageBlock::Decompress(*compressed, block, bound);
         KSRP_SESSION_LOG(2, "getImageBlock", "KSRP: GET IMAGE BLOCK: DECOMRESSION - end");
     } else if (DT::isColor(dataType)) {
         // The order changes while the block arrives; what is left is done after the callback agreed.
@@ -252,6 +253,10 @@ KSRPRes::E KSRPSessionImpl::getImageBlock(KSRPOutputConversionType::E type, KSRP
                              KSRPRes::toString(r));
             return r;
         }
+        // The lines of a page count down to the next page.
+        m_pageLinesLeft = block.isLastBlock()
+                              ? m_decodedBound.maxLines
+                              : m_pageLinesLeft - std::min(m_pageLinesLeft, block.getHeight());
         if (block.getDataType() == DT::NULL_DATA && !block.isLastBlock() && m_config.repeatNullBlocks) {
             block.clear();
             continue;

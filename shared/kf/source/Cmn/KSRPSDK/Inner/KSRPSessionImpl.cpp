@@ -1,6 +1,7 @@
 #include "Cmn/KSRPSDK/Inner/KSRPSessionImpl.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Cmn/Base/SElapser.h"
 #include "Cmn/Common/SDevice.h"
@@ -83,6 +84,8 @@ KSRPSessionImpl::KSRPSessionImpl(Common::SDevice& device, Common::ISCallback& ca
       m_device(device),
       m_windowPixels(0),
       m_windowLines(0),
+      m_decodedBound{0, 0, 0},
+      m_pageLinesLeft(0),
       m_keepAliveInterval(kKeepAliveIntervalMs),
       m_keepAlivePoll(kKeepAlivePollMs) {
     if (device.getCallback() != nullptr)
@@ -261,6 +264,7 @@ KSRPRes::E KSRPSessionImpl::sendSetWindow(const KSRPActualParamsCalculator& calc
         reply.msgCode() == KSRPMsgCode::PARAMS || reply.msgCode() == KSRPMsgCode::PARAMS_PREVIEW;
     m_windowPixels = uint32_t(std::max<uint64_t>(askedPixels, sizes ? reply.horizontalPixels() : 0));
     m_windowLines = uint32_t(std::max<uint64_t>(askedLines, sizes ? reply.verticalPixels() : 0));
+    setDecodedBound(askedPixels, askedLines, sizes, reply.horizontalPixels(), reply.verticalPixels());
 
     response.sensorVendorId = reply.sensorVendorId();
     response.xResolution = xdpi;
@@ -273,6 +277,20 @@ KSRPRes::E KSRPSessionImpl::sendSetWindow(const KSRPActualParamsCalculator& calc
             response.documentSource = KSRPParamSourceType::ADF;
     }
     return KSRPRes::SUCCESS;
+}
+
+void KSRPSessionImpl::setDecodedBound(uint64_t askedPixels, uint64_t askedLines, bool granted,
+                                      uint32_t grantedPixels, uint32_t grantedLines) {
+    const auto clamp = [](uint64_t v) { return uint32_t(std::min<uint64_t>(v, UINT32_MAX)); };
+    if (granted) {
+        m_decodedBound = {grantedPixels, grantedPixels, grantedLines};
+    } else {
+        // Without sizes in the reply the scanner rounds the request its own way: within the 2 % that
+        // SET WINDOW allows between a granted and an expected count.
+        m_decodedBound = {clamp((askedPixels * 100 + 101) / 102), clamp(askedPixels + askedPixels / 50),
+                          clamp(askedLines + askedLines / 50)};
+    }
+    m_pageLinesLeft = m_decodedBound.maxLines;
 }
 
 bool KSRPSessionImpl::startWaitApplies() const {

@@ -96,6 +96,8 @@ private:
     KSRPRes::E sendExtendedSetWindow(KSRPDocOrientation::E orientation);
     KSRPRes::E sendSetWindow(const KSRPActualParamsCalculator& calculator, KSRPResponseParameters& response);
     bool startWaitApplies() const;
+    void setDecodedBound(uint64_t askedPixels, uint64_t askedLines, bool granted, uint32_t grantedPixels,
+                         uint32_t grantedLines);
     // READ IMAGE of a block that is not wanted; the bytes go through a small buffer.
     KSRPRes::E drainImageBlock(unsigned int size);
     // Largest block the window can give for a block type; 0 when the type has no bound.
@@ -133,6 +135,10 @@ private:
     // What SET WINDOW granted: the bound of the announced block sizes.
     uint32_t m_windowPixels;
     uint32_t m_windowLines;
+    // The bound of a decoded block: the width the scanner granted (exactly, or within the protocol's
+    // tolerance of the request when the reply told no sizes) and the page's lines not delivered yet.
+    KSRPWindowBound m_decodedBound;
+    uint32_t m_pageLinesLeft;
     unsigned int m_keepAliveInterval;
     unsigned int m_keepAlivePoll;
 };
