@@ -118,6 +118,12 @@ protected:
             const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
             setenv("SANE_CONFIG_DIR", m_dir.c_str(), 1);
+            // A sanitized backend in scanimage, which is not: the runtime comes first, and
+            // scanimage's own leaks are not ours.
+            if (*VREX_SANITIZER_RUNTIME) {
+                setenv("LD_PRELOAD", VREX_SANITIZER_RUNTIME, 1);
+                setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
+            }
             setenv("LD_LIBRARY_PATH", VREX_BACKEND_DIR, 1);
             std::vector<char*> argv = {const_cast<char*>(VREX_SCANIMAGE)};
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -187,21 +193,23 @@ TEST_F(NetListing, ListsTheListedVendorsScannersOnlyWhenNetworkScanningIsOn) {
     const FrontEndRun on = scanimage({"-L"});
     ASSERT_EQ(0, on.status) << on.err;
     EXPECT_EQ(expected, on.out);
-    // Two passes of at most about 1.25 s each: the first check after one second ends each.
-    EXPECT_LT(on.wall.count(), 4000) << "ms";
 
     // A community from the CUPS SNMP configuration that the agents do not know: nothing answers.
     ASSERT_TRUE(WriteFile("/etc/cups/snmp.conf", "Community nobody-knows\n"));
     const FrontEndRun stranger = scanimage({"-L"});
     std::remove("/etc/cups/snmp.conf");
     EXPECT_EQ(std::string::npos, stranger.out.find("vrex:")) << stranger.out;
-    EXPECT_LT(stranger.wall.count(), 4000) << "ms";
 
     // Network scanning off: no pass runs.
     ASSERT_TRUE(WriteFile("/usr/local/etc/sane.d/vrex.conf", ModelConfig(false)));
     const FrontEndRun off = scanimage({"-L"});
     EXPECT_EQ(std::string::npos, off.out.find("vrex:")) << off.out;
-    EXPECT_LT(off.wall.count(), on.wall.count());
+    // What the two passes add: at most about 1.25 s each (the first check after one second ends a
+    // pass), with room for a busy machine; an agent nobody answers costs no more.
+    for (const FrontEndRun* run : {&on, &stranger}) {
+        EXPECT_GT(run->wall.count(), off.wall.count());
+        EXPECT_LT(run->wall.count() - off.wall.count(), 2 * 1250 + 1000) << "ms";
+    }
 }
 
 TEST_F(NetListing, EveryListedNameScansTheEmulatorsPage) {

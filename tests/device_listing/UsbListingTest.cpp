@@ -85,6 +85,8 @@ protected:
             for (const auto& file : files)
                 if (!WriteFile(file.first, file.second)) _exit(125);
             setenv("UMOCKDEV_DIR", testbed.c_str(), 1);
+            // scanimage itself is not built with the sanitizers: its own leaks are not ours.
+            setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
             setenv("SANE_CONFIG_DIR", m_dir.c_str(), 1);
             setenv("LD_LIBRARY_PATH", VREX_BACKEND_DIR, 1);
             std::vector<char*> argv = {const_cast<char*>(VREX_SCANIMAGE)};
