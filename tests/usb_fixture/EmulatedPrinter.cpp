@@ -476,6 +476,14 @@ void EmulatedPrinter::control(Urb& u) {
     request.value = static_cast<uint16_t>(setup[2] | (setup[3] << 8));
     request.index = static_cast<uint16_t>(setup[4] | (setup[5] << 8));
     request.length = static_cast<uint16_t>(setup[6] | (setup[7] << 8));
+    // The kernel keeps the standard and class requests to an interface for the driver bound to it
+    // (the interface is the low byte of wIndex), so the device never sees them; vendor requests pass.
+    const bool toInterface = (request.requestType & 0x1F) == 1 && (request.requestType & 0x60) != 0x40;
+    if (toInterface && (request.index & 0xFF) == m_setup.interfaceNumber && m_driverBound &&
+        m_setup.claimBlockedByDriver) {
+        u.status = -EBUSY;
+        return;
+    }
     const bool in = (request.requestType & 0x80) != 0;
     if (!in) request.outData.assign(setup + 8, setup + 8 + request.length);
     m_controlRequests.push_back(request);

@@ -1,5 +1,9 @@
 #include "usb_fixture/EmulatedScanner.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -30,9 +34,28 @@ PrinterSetup ScannerSetup(const scanemu::ScannerModel& model, uint8_t address) {
     return s;
 }
 
-EmulatedScanner::EmulatedScanner(EmulatedUsbBus& bus, const scanemu::EmulatorConfig& config, uint8_t address)
+namespace {
+
+PrinterSetup NodeSetup(PrinterSetup setup, bool usblpNode) {
+    if (usblpNode) {
+        setup.usblp = true;
+        setup.detachRefused = true;
+    }
+    return setup;
+}
+
+// Waits for the usblp node's other end; false when it did not become ready in `ms`.
+bool WaitNode(int fd, short events, int ms) {
+    pollfd p = {fd, events, 0};
+    return ::poll(&p, 1, ms) > 0 && (p.revents & events) != 0;
+}
+
+}  // namespace
+
+EmulatedScanner::EmulatedScanner(EmulatedUsbBus& bus, const scanemu::EmulatorConfig& config, uint8_t address,
+                                 bool usblpNode)
     : m_device(config, m_log),
-      m_printer(bus.add(ScannerSetup(config.model, address))),
+      m_printer(bus.add(NodeSetup(ScannerSetup(config.model, address), usblpNode))),
       m_bulkConnection(m_device.openConnection("usb bulk")),
       m_controlConnection(m_device.openConnection("usb control")) {
     m_printer.setBulkOutHandler([this](const Bytes& out) { received(out); });
@@ -40,6 +63,10 @@ EmulatedScanner::EmulatedScanner(EmulatedUsbBus& bus, const scanemu::EmulatorCon
         return control(request, reply, status);
     });
     m_thread = std::thread(&EmulatedScanner::serve, this);
+    if (m_printer.usblpMaster() >= 0) {
+        ::fcntl(m_printer.usblpMaster(), F_SETFL, ::fcntl(m_printer.usblpMaster(), F_GETFL) | O_NONBLOCK);
+        m_nodeThread = std::thread(&EmulatedScanner::bridgeNode, this);
+    }
 }
 
 EmulatedScanner::~EmulatedScanner() {
@@ -49,6 +76,7 @@ EmulatedScanner::~EmulatedScanner() {
     }
     m_changed.notify_all();
     m_thread.join();
+    if (m_nodeThread.joinable()) m_nodeThread.join();
     m_printer.setBulkOutHandler(nullptr);
     m_printer.setControlHandler(nullptr);
 }
@@ -104,6 +132,35 @@ void EmulatedScanner::serve() {
     }
 }
 
+// The host's writes to the node arrive as bulk OUT data would. The other end reports a hang-up while
+// the host has the node closed, so a closed node is waited out, not read.
+void EmulatedScanner::bridgeNode() {
+    const int master = m_printer.usblpMaster();
+    uint8_t buffer[4096];
+    while (pause(0)) {
+        if (!WaitNode(master, POLLIN, 20)) {
+            pause(5);
+            continue;
+        }
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n > 0)
+            received(Bytes(buffer, buffer + n));
+        else
+            pause(5);
+    }
+}
+
+// Replies go back through the node, in pieces as the node's buffer takes them.
+void EmulatedScanner::sendToNode(const Bytes& chunk) {
+    const int master = m_printer.usblpMaster();
+    size_t done = 0;
+    while (done < chunk.size() && pause(0)) {
+        if (!WaitNode(master, POLLOUT, 20)) continue;
+        const ssize_t n = ::write(master, chunk.data() + done, chunk.size() - done);
+        if (n > 0) done += size_t(n);
+    }
+}
+
 bool EmulatedScanner::pause(unsigned ms) {
     std::unique_lock<std::mutex> lock(m_lock);
     return !m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
@@ -134,6 +191,10 @@ void EmulatedScanner::send(const scanemu::ReplyPlan& plan) {
             cut();
     }
     cut();
+    if (m_printer.usblpMaster() >= 0 && m_printer.usblpNodePresent()) {
+        for (const Bytes& chunk : chunks) sendToNode(chunk);
+        return;
+    }
     for (const Bytes& chunk : chunks) m_printer.queueIn(chunk);
     if (gone) m_printer.unplugWhenInTaken();
 }

@@ -21,8 +21,11 @@ PrinterSetup ScannerSetup(const scanemu::ScannerModel& model, uint8_t address);
 
 class EmulatedScanner {
 public:
-    // Adds the device to the bus; like every device, before libusb starts.
-    EmulatedScanner(EmulatedUsbBus& bus, const scanemu::EmulatorConfig& config, uint8_t address = 2);
+    // Adds the device to the bus; like every device, before libusb starts. With `usblpNode` the kernel
+    // printer driver holds the interface and will not let go of it, so the host must speak the scan
+    // protocol through the driver's node.
+    EmulatedScanner(EmulatedUsbBus& bus, const scanemu::EmulatorConfig& config, uint8_t address = 2,
+                    bool usblpNode = false);
     ~EmulatedScanner();
     EmulatedScanner(const EmulatedScanner&) = delete;
     EmulatedScanner& operator=(const EmulatedScanner&) = delete;
@@ -41,6 +44,8 @@ private:
     void received(const Bytes& out);
     bool takeOut(uint8_t* buffer, size_t size);
     void serve();
+    void bridgeNode();
+    void sendToNode(const Bytes& chunk);
     void send(const scanemu::ReplyPlan& plan);
     bool pause(unsigned ms);
     bool control(const ControlRequest& request, Bytes& reply, int& status);
@@ -57,6 +62,7 @@ private:
     std::deque<uint8_t> m_out;
     bool m_stopping = false;
     std::thread m_thread;
+    std::thread m_nodeThread;  // carries what the host writes to the usblp node
 };
 
 }  // namespace UsbFixture

@@ -2,11 +2,12 @@
 
 namespace usbscan {
 
-UsbFixture::EmulatedScanner& UsbScanFixture::AddScanner(const std::string& configText, uint8_t address) {
+UsbFixture::EmulatedScanner& UsbScanFixture::AddScanner(const std::string& configText, uint8_t address,
+                                                        bool usblpNode) {
     scanemu::EmulatorConfig config;
     std::string error;
     EXPECT_TRUE(scanemu::parseConfigText(configText, config, error)) << error;
-    scanners.emplace_back(new UsbFixture::EmulatedScanner(*bus, config, address));
+    scanners.emplace_back(new UsbFixture::EmulatedScanner(*bus, config, address, usblpNode));
     return *scanners.back();
 }
 

@@ -20,8 +20,10 @@ using sessiontest::Page;
 
 class UsbScanFixture : public UsbFixture::UsbTest {
 protected:
-    // Adds a scanner from emulator configuration text (README) at a bus address.
-    UsbFixture::EmulatedScanner& AddScanner(const std::string& configText, uint8_t address = 2);
+    // Adds a scanner from emulator configuration text (README) at a bus address; with `usblpNode`
+    // the kernel printer driver keeps its interface and the host goes through the driver's node.
+    UsbFixture::EmulatedScanner& AddScanner(const std::string& configText, uint8_t address = 2,
+                                            bool usblpNode = false);
     // Starts libusb, opens the device of `scanner` by its identifiers and serial number, and makes
     // the session on it.
     void Open(UsbFixture::EmulatedScanner& scanner,

@@ -289,12 +289,16 @@ SUSBRes::E SLibUSBDevice::SendControlMsg(libusb_device_handle* handle, uint16_t 
                                          uint16_t value, uint16_t index, void* data, uint32_t length,
                                          uint32_t timeoutMs, int& transferred) {
     int r = libusb_claim_interface(handle, 0);
-    if (r != 0) {
+    // A kernel driver that keeps interface 0 (the printer driver, whose node then carries the pipes)
+    // makes the claim busy; the kernel still passes the requests it does not keep for that driver, the
+    // vendor requests among them, so the transfer is sent unclaimed and the kernel decides.
+    const bool claimed = r == 0;
+    if (!claimed) {
         KF_USB_LOG(0,
                    "[ERROR] SLibUSBDevice::SendControlMsg get device id error from libusb_claim_interface: "
                    "%d, '%ts'",
                    r, Text(r));
-        return Translate(r);
+        if (r != LIBUSB_ERROR_BUSY) return Translate(r);
     }
     SUSBRes::E result = SUSBRes::SUCCESS;
     transferred = libusb_control_transfer(
@@ -307,6 +311,7 @@ SUSBRes::E SLibUSBDevice::SendControlMsg(libusb_device_handle* handle, uint16_t 
                    transferred, Text(transferred));
         result = Translate(transferred);
     }
+    if (!claimed) return result;
     r = libusb_release_interface(handle, 0);
     if (r != 0) {
         KF_USB_LOG(0,
