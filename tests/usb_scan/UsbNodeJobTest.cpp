@@ -1,7 +1,9 @@
 // Whole jobs through the kernel printer driver's node, when the driver will not let go of the
 // scanner's interface: the control requests still reach the device, and each page arrives as the
 // emulator sent it.
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "UsbScanFixture.h"
@@ -44,6 +46,29 @@ TEST_F(UsbNodeJob, AFeederJobArrivesWholeThroughTheNode) {
     EXPECT_EQ("RELEASE", scanner->bulkCommands().back());
     EXPECT_TRUE(BulkInUntouched());
     EXPECT_TRUE(scanner->printer().usblpNodePresent());
+}
+
+// The node's read waits in poll; a cancel must end it long before the device would answer.
+TEST_F(UsbNodeJob, CancelEndsAStalledNodeRead) {
+    Open(AddScanner("compressions = 0x01\nfault READ_IMAGE #1 delay_ms=4000", 2, true));
+    ASSERT_EQ(KSRPRes::SUCCESS, session->open(sessiontest::SessionFixture::Params(PC::GRAY)));
+    std::thread canceller([this] {
+        scanner->log().waitFor(
+            [](const std::vector<scanemu::LogEntry>& e) {
+                return !e.empty() && e.back().name == "READ IMAGE";
+            },
+            std::chrono::milliseconds(2000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        cancel.cancelled = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    KSRPImageBlock block;
+    const KSRPRes::E r = session->getImageBlock(block);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    canceller.join();
+    EXPECT_EQ(KSRPRes::CANCEL, r) << KSRPRes::toString(r);
+    EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
+    EXPECT_TRUE(BulkInUntouched());
 }
 
 }  // namespace
