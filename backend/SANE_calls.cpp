@@ -76,6 +76,7 @@ void sane_vrex_exit(void) {
 
 SANE_Status sane_vrex_get_devices(const SANE_Device*** device_list, SANE_Bool local_only) {
     try {
+        BACKEND_LOG(Log(), 1, "sane_vrex_get_devices", "[get_devices]---------- GET DEVICES -------------");
         return backend_get_devices(device_list, local_only);
     } catch (...) {
         return StatusOfException("sane_vrex_get_devices");

@@ -1,13 +1,20 @@
 #include "backend/backend_c.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "Cmn/Common/SInit.h"
+#include "backend/debugdumps.h"
+#include "backend/devicelist.h"
 #include "backend/driver.h"
+#include "backend/getsanedevice.h"
+#include "backend/kfutils/search.h"
+#include "backend/scannerfilter.h"
 #include "backend/utils/backendlog.h"
+#include "backend/utils/supportedmodels.h"
 
 using KestrinFramework::SInit;
 using KestrinFramework::SInitInitializer;
@@ -30,6 +37,11 @@ std::unique_ptr<unsigned char> s_started;
 // The open handles, so that sane_exit can close what the front end left open.
 std::mutex s_handlesMutex;
 std::vector<Driver*> s_handles;
+
+// Listings run one at a time: the network passes share one local UDP port, and the array handed out
+// last is replaced under this lock.
+std::mutex s_listingMutex;
+DeviceList s_deviceList;
 
 Driver* FindDriver(SANE_Handle handle) {
     if (!handle) return nullptr;
@@ -76,13 +88,64 @@ void backend_exit() {
         }
     }
     s_started.reset();
+    std::lock_guard<std::mutex> lock(s_listingMutex);
+    s_deviceList.clear();
+}
+
+std::list<TRDCommon::DeviceInfo> select_devices(std::list<TRDCommon::DeviceInfo>& found,
+                                                const std::vector<ScannerType>& types, int mask,
+                                                const VectorString& vendors) {
+    std::list<TRDCommon::DeviceInfo> kept;
+    for (TRDCommon::DeviceInfo& device : found) {
+        if (device.isUSB) {
+            const SupportedModels& models = SupportedModels::instance();
+            if (!models.contains(device.vid, device.pid)) continue;
+            device.setVendor(models.getVendorName(device.vid));
+        } else if (std::strcmp(device.vendor.c_str(), "norv") == 0 ||
+                   std::strcmp(device.vendor.c_str(), "NORV") == 0) {
+            BACKEND_LOG(Log(), 1, "select_devices", "changing to norv-industriez");
+            device.setVendor("norv-industries");
+        }
+        if (!is_scanner(device, types, mask) && !is_legacy_scanner(device, types, mask)) continue;
+        if (!vendors.empty() && !is_vendor(device, vendors)) continue;
+        BACKEND_LOG(Log(), 1, "select_devices", "model <%x:%x> is supported!>",
+                    static_cast<unsigned>(device.vid), static_cast<unsigned>(device.pid));
+        kept.push_back(device);
+    }
+    return kept;
 }
 
 SANE_Status backend_get_devices(const SANE_Device*** device_list, SANE_Bool) {
-    // Device discovery is not part of this build yet: the list is empty, and names are opened directly.
-    static const SANE_Device* const kEmpty[] = {nullptr};
     if (!device_list) return SANE_STATUS_INVAL;
-    *device_list = const_cast<const SANE_Device**>(kEmpty);
+    std::lock_guard<std::mutex> lock(s_listingMutex);
+
+    std::vector<ScannerType> types;
+    const bool network = ConfigParser::load_info(&types);
+    const int mask = network ? (S_TYPE_USB | S_TYPE_NET) : S_TYPE_USB;
+
+    TRDCommon::Search search;
+    std::list<TRDCommon::DeviceInfo> found;
+    search.find_UsbDevice_list(found);
+    BACKEND_LOG(Log(), 1, "backend_get_devices", "[get_devices] %d USB devices found",
+                static_cast<int>(found.size()));
+    if (network) {
+        const size_t usb = found.size();
+        search.find_NetDevice_list(found);
+        BACKEND_LOG(Log(), 1, "backend_get_devices", "[get_devices] %d network devices found",
+                    static_cast<int>(found.size() - usb));
+    }
+
+    VectorString vendors;
+    ConfigParser::load_vendors(&vendors);
+    if (vendors.empty()) ConfigParser::load_vendors_oem_conf(&vendors);
+    dump_Vector(vendors);
+
+    std::vector<SANE_Device*> records;
+    for (const TRDCommon::DeviceInfo& device : select_devices(found, types, mask, vendors)) {
+        SANE_Device* record = getSaneDevice(device);
+        if (record != nullptr) records.push_back(record);
+    }
+    *device_list = s_deviceList.replace(std::move(records));
     return SANE_STATUS_GOOD;
 }
 

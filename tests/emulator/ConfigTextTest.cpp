@@ -43,7 +43,7 @@ TEST(EmulatorConfigText, SetsModelAndFaults) {
 
 TEST(EmulatorConfigText, ErrorsNameTheLineAndChangeNothing) {
     const struct {
-        const char* text;
+        std::string text;
         const char* message;
     } cases[] = {
         {"vendor = X\ncolour = 3\n", "line 2: unknown key 'colour'"},
@@ -57,6 +57,10 @@ TEST(EmulatorConfigText, ErrorsNameTheLineAndChangeNothing) {
         {"fault READ #1 state=0x10000\n", "line 1: bad fault action 'state=0x10000'"},
         {"inquiry_byte.300 = 1\n", "line 1: bad raw byte setting"},
         {"fault READ #1 byte.255=1\n", "line 1: bad fault action 'byte.255=1'"},
+        {"usb_interface = 256\n", "line 1: bad value '256' for usb_interface"},
+        {"usb_asleep = maybe\n", "line 1: bad value 'maybe' for usb_asleep"},
+        {"fault READ_IMAGE #1 short_packet=-1\n", "line 1: bad fault action 'short_packet=-1'"},
+        {"fault WAKE_UP #1 sign=" + std::string(256, 'x') + "\n", "line 1: bad fault action 'sign="},
     };
     for (const auto& c : cases) {
         scanemu::EmulatorConfig config;

@@ -47,7 +47,7 @@ Bytes Descriptors(const PrinterSetup& s) {
     d.insert(d.end(), {9, 2});
     Put16(d, total);
     d.insert(d.end(), {1, 1, 0, 0xC0, 1});
-    d.insert(d.end(), {9, 4, 0, 0, endpoints, s.interfaceClass, 1, 2, 0});
+    d.insert(d.end(), {9, 4, s.interfaceNumber, 0, endpoints, s.interfaceClass, 1, 2, 0});
     if (s.bulkIn) d.insert(d.end(), {7, 5, 0x81, 2, 0x00, 0x02, 0});
     if (s.bulkOut) d.insert(d.end(), {7, 5, 0x02, 2, 0x00, 0x02, 0});
     return d;
@@ -105,7 +105,7 @@ EmulatedPrinter::EmulatedPrinter(UMockdevTestbed* testbed, const PrinterSetup& s
                        "\nA: speed=480\nA: bConfigurationValue=1\nA: dev=" + Format("189:%u", setup.address) +
                        "\nH: descriptors=" + Hex(Descriptors(setup)) + "\n\n";
     if (setup.usblp) {
-        text += "P: " + sysPath + "/" + name + ":1.0/usbmisc/" +
+        text += "P: " + sysPath + "/" + name + ":1." + Format("%u", setup.interfaceNumber) + "/usbmisc/" +
                 setup.usblpNode.substr(setup.usblpNode.rfind('/') + 1) + "\nN: " + setup.usblpNode.substr(5) +
                 "\nE: SUBSYSTEM=usbmisc\nE: DEVNAME=" + setup.usblpNode +
                 "\nA: dev=180:" + Format("%u", setup.address) + "\n\n";
@@ -148,7 +148,7 @@ EmulatedPrinter::~EmulatedPrinter() {
     umockdev_testbed_detach_ioctl(m_testbed, devicePath().c_str(), &error);
     g_clear_error(&error);
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    for (std::deque<Urb>* list : {&m_pendingIn, &m_reapable}) {
+    for (std::deque<Urb>* list : {&m_pendingIn, &m_pendingControl, &m_reapable}) {
         for (Urb& u : *list) {
             if (u.buffer != nullptr) g_object_unref(u.buffer);
             g_object_unref(u.urb);
@@ -197,7 +197,32 @@ void EmulatedPrinter::setOutStalled(bool stalled) {
 
 void EmulatedPrinter::unplug() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
+    goneLocked();
+}
+
+// As the kernel does on a disconnect: the URBs in flight end with ESHUTDOWN and may still be reaped;
+// every other request fails with ENODEV.
+void EmulatedPrinter::goneLocked() {
     m_unplugged = true;
+    for (std::deque<Urb>* pending : {&m_pendingIn, &m_pendingControl}) {
+        for (Urb& u : *pending) {
+            u.status = -ESHUTDOWN;
+            u.actualLength = 0;
+            m_reapable.push_back(u);
+        }
+        pending->clear();
+    }
+}
+
+void EmulatedPrinter::unplugWhenInTaken() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_unplugWhenTaken = true;
+    if (m_inQueue.empty() && m_reapable.empty()) goneLocked();
+}
+
+bool EmulatedPrinter::unplugged() const {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return m_unplugged;
 }
 
 Bytes EmulatedPrinter::receivedOut() {
@@ -249,7 +274,8 @@ bool EmulatedPrinter::handleIoctl(UMockdevIoctlClient* client) {
     const unsigned long request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (m_unplugged) {
+    const bool reap = request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY;
+    if (m_unplugged && !reap) {
         Complete(client, -1, ENODEV);
         return true;
     }
@@ -271,7 +297,7 @@ bool EmulatedPrinter::handleIoctl(UMockdevIoctlClient* client) {
             break;
         }
         case USBDEVFS_CLAIMINTERFACE:
-            if (value == 0 && m_driverBound && m_setup.claimBlockedByDriver) {
+            if (value == m_setup.interfaceNumber && m_driverBound && m_setup.claimBlockedByDriver) {
                 Complete(client, -1, EBUSY);
             } else {
                 record(Format("CLAIM %u", value));
@@ -284,7 +310,7 @@ bool EmulatedPrinter::handleIoctl(UMockdevIoctlClient* client) {
             break;
         case USBDEVFS_GETDRIVER: {
             usbdevfs_getdriver* d = reinterpret_cast<usbdevfs_getdriver*>(data->data);
-            if (d->interface == 0 && m_driverBound) {
+            if (d->interface == m_setup.interfaceNumber && m_driverBound) {
                 std::strcpy(d->driver, "usblp");
                 Complete(client, 0, 0);
             } else {
@@ -336,12 +362,15 @@ bool EmulatedPrinter::handleIoctl(UMockdevIoctlClient* client) {
             break;
         case USBDEVFS_REAPURB:
         case USBDEVFS_REAPURBNDELAY: {
-            if (m_reapable.empty()) {
-                Complete(client, -1, EAGAIN);
+            // Each open file reaps only its own URBs, as with the kernel's per-file queues.
+            std::deque<Urb>::iterator own = m_reapable.begin();
+            while (own != m_reapable.end() && own->owner != client) ++own;
+            if (own == m_reapable.end()) {
+                Complete(client, -1, m_unplugged ? ENODEV : EAGAIN);
                 break;
             }
-            Urb u = m_reapable.front();
-            m_reapable.pop_front();
+            Urb u = *own;
+            m_reapable.erase(own);
             usbdevfs_urb* urb = reinterpret_cast<usbdevfs_urb*>(u.urb->data);
             urb->status = u.status;
             urb->actual_length = u.actualLength;
@@ -349,21 +378,23 @@ bool EmulatedPrinter::handleIoctl(UMockdevIoctlClient* client) {
             Complete(client, 0, 0);
             if (u.buffer != nullptr) g_object_unref(u.buffer);
             g_object_unref(u.urb);
+            if (m_unplugWhenTaken && !m_unplugged && m_inQueue.empty() && m_reapable.empty()) goneLocked();
             break;
         }
         case USBDEVFS_DISCARDURB: {
             unsigned long address = 0;
             std::memcpy(&address, arg->data, sizeof address);
             bool found = false;
-            for (std::deque<Urb>::iterator it = m_pendingIn.begin(); it != m_pendingIn.end(); ++it) {
-                if (it->urb->client_addr != address) continue;
-                Urb u = *it;
-                m_pendingIn.erase(it);
-                u.status = -ENOENT;
-                u.actualLength = 0;
-                m_reapable.push_back(u);
-                found = true;
-                break;
+            for (std::deque<Urb>* pending : {&m_pendingIn, &m_pendingControl}) {
+                for (std::deque<Urb>::iterator it = pending->begin(); !found && it != pending->end(); ++it) {
+                    if (it->owner != client || it->urb->client_addr != address) continue;
+                    Urb u = *it;
+                    pending->erase(it);
+                    u.status = -ENOENT;
+                    u.actualLength = 0;
+                    m_reapable.push_back(u);
+                    found = true;
+                }
             }
             if (found) {
                 Complete(client, 0, 0);
@@ -382,7 +413,7 @@ bool EmulatedPrinter::handleIoctl(UMockdevIoctlClient* client) {
 
 void EmulatedPrinter::submit(UMockdevIoctlData* urbData, UMockdevIoctlClient* client) {
     const usbdevfs_urb* urb = reinterpret_cast<const usbdevfs_urb*>(urbData->data);
-    Urb u = {urbData, nullptr, 0, 0};
+    Urb u = {urbData, nullptr, 0, 0, client};
     if (urb->buffer_length > 0) {
         u.buffer = Resolve(urbData, offsetof(usbdevfs_urb, buffer), static_cast<size_t>(urb->buffer_length));
         if (u.buffer == nullptr) {
@@ -393,7 +424,10 @@ void EmulatedPrinter::submit(UMockdevIoctlData* urbData, UMockdevIoctlClient* cl
     }
     if (urb->type == USBDEVFS_URB_TYPE_CONTROL) {
         control(u);
-        m_reapable.push_back(u);
+        if (u.status == kNoReply)
+            m_pendingControl.push_back(u);
+        else
+            m_reapable.push_back(u);
     } else if ((urb->endpoint & 0x80) == 0) {
         if (m_outStalled) {
             u.status = -EPIPE;
@@ -459,7 +493,7 @@ void EmulatedPrinter::control(Urb& u) {
         return;
     }
     const size_t n = reply.size() < request.length ? reply.size() : request.length;
-    std::memcpy(u.buffer->data + 8, reply.data(), n);
+    if (n > 0) std::memcpy(u.buffer->data + 8, reply.data(), n);
     u.actualLength = static_cast<int>(n);
 }
 

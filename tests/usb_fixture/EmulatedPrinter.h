@@ -34,6 +34,7 @@ struct PrinterSetup {
     Bytes extendedIdReply;
     bool printerClassAtDeviceLevel = false;
     uint8_t interfaceClass = 7;
+    uint8_t interfaceNumber = 0;  // the printer interface's bInterfaceNumber
     bool bulkIn = true;
     bool bulkOut = true;
     // The kernel printer driver is bound to interface 0 and its node exists while it is.
@@ -65,8 +66,10 @@ public:
 
     // ---- Behaviour ----------------------------------------------------------------------------
     // Answers control requests before the built-in ones; returns false to let them answer. A reply
-    // status of a negative errno fails the transfer (-EPIPE: a stall).
+    // status of a negative errno fails the transfer (-EPIPE: a stall); kNoReply leaves it unanswered
+    // until the host gives up on it (its time-out).
     typedef std::function<bool(const ControlRequest& request, Bytes& reply, int& status)> ControlHandler;
+    static constexpr int kNoReply = 1;
     void setControlHandler(ControlHandler handler);
     // Called with every bulk OUT transfer's bytes (after they are kept for receivedOut()); it may
     // queue IN data in reply.
@@ -75,8 +78,12 @@ public:
     void queueIn(const Bytes& chunk);
     void setInStalled(bool stalled);
     void setOutStalled(bool stalled);
-    // Every later ioctl fails with ENODEV, as for an unplugged device.
+    // Every later ioctl fails with ENODEV, as for an unplugged device; URBs in flight end with
+    // ESHUTDOWN and are reaped first.
     void unplug();
+    // Unplugs once the host has taken every queued IN byte (at once when none is queued).
+    void unplugWhenInTaken();
+    bool unplugged() const;
 
     // ---- What happened ------------------------------------------------------------------------
     Bytes receivedOut();
@@ -95,6 +102,7 @@ private:
         UMockdevIoctlData* buffer;
         int status;
         int actualLength;
+        UMockdevIoctlClient* owner;  // the open file that submitted it, which alone reaps it
     };
 
     static int HandleIoctlThunk(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void* self);
@@ -105,6 +113,7 @@ private:
     bool builtInControl(const ControlRequest& request, Bytes& reply, int& status);
     void record(const std::string& event);
     void setNodePresent(bool present);
+    void goneLocked();
 
     UMockdevTestbed* m_testbed;
     PrinterSetup m_setup;
@@ -118,10 +127,12 @@ private:
     std::function<void(const Bytes&)> m_outHandler;
     std::deque<Bytes> m_inQueue;
     std::deque<Urb> m_pendingIn;
+    std::deque<Urb> m_pendingControl;
     std::deque<Urb> m_reapable;
     bool m_inStalled = false;
     bool m_outStalled = false;
     bool m_unplugged = false;
+    bool m_unplugWhenTaken = false;
     bool m_driverBound;
     Bytes m_receivedOut;
     std::vector<ControlRequest> m_controlRequests;

@@ -119,6 +119,16 @@ const std::unordered_map<std::string, Setter>& setters() {
         {"jbig_stripe_lines", number(&M::jbigStripeLines)},
         {"jbig_max_at_shift", number(&M::jbigMaxAtShift)},
         {"record_blocks", flag(&M::recordBlocks)},
+        {"usb_vendor_id", number(&M::usbVendorId)},
+        {"usb_product_id", number(&M::usbProductId)},
+        {"usb_serial", text(&M::usbSerial)},
+        {"usb_manufacturer", text(&M::usbManufacturer)},
+        {"usb_product", text(&M::usbProduct)},
+        {"usb_interface", number(&M::usbInterface)},
+        {"usb_device_id", text(&M::usbDeviceId)},
+        {"usb_extended_id", text(&M::usbExtendedId)},
+        {"usb_ep0", flag(&M::usbEp0)},
+        {"usb_asleep", flag(&M::usbAsleep)},
     };
     return table;
 }

@@ -151,6 +151,13 @@ bool applySetting(const std::string& key, const std::string& value, FaultRule& r
         return true;
     }
     if (key == "short") return parseInto(value, r.shortBytes);
+    if (key == "sign") {
+        if (value.size() > 255) return false;
+        r.sign = value;
+        return true;
+    }
+    if (key == "short_packet") return parseInto(value, r.shortPacket);
+    if (key == "unplug_after") return parseInto(value, r.unplugAfter);
     if (key == "close_after") return parseInto(value, r.closeAfter);
     return false;
 }
@@ -180,6 +187,8 @@ bool parseFaultRule(const std::string& text, FaultRule& rule, std::string& error
             r.split = true;
         } else if (w == "silent") {
             r.silent = true;
+        } else if (w == "stall") {
+            r.stall = true;
         } else {
             size_t eq = w.find('=');
             if (eq == std::string::npos || !applySetting(w.substr(0, eq), w.substr(eq + 1), r)) {
@@ -230,8 +239,12 @@ std::string describeFaultRule(const FaultRule& r) {
     if (r.delayMs) out << " delay_ms=" << r.delayMs;
     num("short", r.shortBytes);
     num("close_after", r.closeAfter);
+    if (r.sign) out << " sign=" << *r.sign;
+    num("short_packet", r.shortPacket);
+    num("unplug_after", r.unplugAfter);
     if (r.split) out << " split";
     if (r.silent) out << " silent";
+    if (r.stall) out << " stall";
     return out.str();
 }
 

@@ -51,6 +51,13 @@ struct FaultRule {
     std::optional<uint32_t> closeAfter;  // send this many bytes, then close the connection
     bool split = false;                  // one byte per write
     bool silent = false;                 // no reply at all
+    // The reply replaced by these bytes ("MPS-MODE", "NOTSPPRT"; empty: a reply of no bytes).
+    std::optional<std::string> sign;
+
+    // USB links only; a TCP link ignores them.
+    bool stall = false;                   // the bulk IN endpoint (or the control request) stalls instead
+    std::optional<uint32_t> shortPacket;  // the first N bytes end a transfer; the rest follows in the next
+    std::optional<uint32_t> unplugAfter;  // N bytes reach the host, then the device is gone (ENODEV)
 
     bool matches(uint8_t code, unsigned occurrence) const {
         return code == command && occurrence >= first && (last == 0 || occurrence <= last);

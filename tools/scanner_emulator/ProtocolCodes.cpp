@@ -30,6 +30,8 @@ const CommandInfo kCommands[] = {
     {Cmd::UserAuthentication, 255, "USER AUTHENTICATION"},
 };
 
+const char* const kWakeUpName = "WAKE UP";
+
 template <typename T>
 struct Named {
     const char* name;
@@ -96,6 +98,7 @@ std::string commandName(uint8_t code) {
     for (const auto& c : kCommands) {
         if (c.code == code) return c.name;
     }
+    if (code == Cmd::WakeUp) return kWakeUpName;
     char text[32];
     std::snprintf(text, sizeof text, "UNKNOWN 0x%02X", code);
     return text;
@@ -121,6 +124,10 @@ bool commandFromName(const std::string& name, uint8_t& code) {
             code = c.code;
             return true;
         }
+    }
+    if (spaced == kWakeUpName) {
+        code = Cmd::WakeUp;
+        return true;
     }
     return false;
 }

@@ -22,6 +22,9 @@ constexpr uint8_t ReadImage = 0x29;
 constexpr uint8_t ObjectPosition = 0x31;
 constexpr uint8_t ExchangePublicKey = 0x64;
 constexpr uint8_t UserAuthentication = 0x66;
+// Not a bulk command: the control request that wakes a USB scanner from power save. Fault rules and
+// the command log name it "WAKE UP".
+constexpr uint8_t WakeUp = 0x99;
 }  // namespace Cmd
 
 namespace Status {

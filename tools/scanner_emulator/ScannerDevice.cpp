@@ -29,6 +29,13 @@ void applyTransport(ReplyPlan& plan, const FaultRule* fault) {
         plan.split = fault->split;
         if (fault->shortBytes) plan.shortBytes = *fault->shortBytes;
         if (fault->closeAfter) plan.closeAfter = *fault->closeAfter;
+        if (fault->sign) {
+            plan.bytes.assign(fault->sign->begin(), fault->sign->end());
+            plan.zeroPadding = 0;
+        }
+        plan.stall = fault->stall;
+        if (fault->shortPacket) plan.shortPacket = *fault->shortPacket;
+        if (fault->unplugAfter) plan.unplugAfter = *fault->unplugAfter;
     }
 }
 
@@ -64,7 +71,10 @@ uint32_t horizontalSize(const PageLayout& layout) {
 }  // namespace
 
 ScannerDevice::ScannerDevice(EmulatorConfig config, CommandLog& log)
-    : config_(std::move(config)), log_(log), feederSheets_(config_.model.feederSheets) {}
+    : config_(std::move(config)),
+      log_(log),
+      feederSheets_(config_.model.feederSheets),
+      asleep_(config_.model.usbAsleep) {}
 
 int ScannerDevice::openConnection(const std::string& peer) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -109,6 +119,59 @@ void ScannerDevice::addFault(const FaultRule& rule) {
 void ScannerDevice::pressStartButton() {
     std::lock_guard<std::mutex> lock(mutex_);
     buttonPressed_ = true;
+}
+
+bool ScannerDevice::asleep() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return asleep_;
+}
+
+ReplyPlan ScannerDevice::controlRequest(int connection, uint8_t requestType, uint8_t request, uint16_t value,
+                                        uint16_t index, uint16_t length, bool& known) {
+    static const char kPowerSave[] = "MPS-MODE", kAwake[] = "WAKE-UP!", kNotSupported[] = "NOTSPPRT";
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool inquiryRequest = requestType == 0xC1 && request == 0xA8 && (value == 0 || value == 0x0100);
+    const bool wakeUp = requestType == 0xC1 && request == Cmd::WakeUp;
+    known = inquiryRequest || wakeUp;
+    if (!known) return ReplyPlan{};
+    // The log keeps the setup packet as the command's bytes.
+    const std::vector<uint8_t> setup = {requestType,
+                                        request,
+                                        uint8_t(value & 0xFF),
+                                        uint8_t(value >> 8),
+                                        uint8_t(index & 0xFF),
+                                        uint8_t(index >> 8),
+                                        uint8_t(length & 0xFF),
+                                        uint8_t(length >> 8)};
+    std::vector<std::string> v;
+    const uint8_t code = wakeUp ? Cmd::WakeUp : value == 0 ? Cmd::Inquiry : Cmd::ExtendedInquiry;
+    const FaultRule* fault = takeFault(code);
+    ReplyPlan plan;
+    auto sign = [&plan](const char* text) { plan.bytes.assign(text, text + 8); };
+    if (wakeUp) {
+        if (value != 0 || index != 0) v.push_back("wake-up request with value or index not 0");
+        sign(kAwake);
+        const bool answered = !(fault && (fault->silent || fault->stall || fault->sign || fault->shortBytes ||
+                                          fault->blocksEffect()));
+        if (answered) asleep_ = false;
+    } else if (asleep_) {
+        sign(kPowerSave);
+    } else if (!config_.model.usbEp0) {
+        sign(kNotSupported);
+    } else if (code == Cmd::Inquiry) {
+        const ScannerModel& m = config_.model;
+        Reply r = Reply::fromBytes(ReplyForm::Inquiry, buildInquiryReply(m, m.documentLoaded(feederSheets_)));
+        if (fault) r.applyFault(*fault);
+        plan.bytes = std::move(r.bytes);
+    } else {
+        if (!(config_.model.additionals & 0x01)) v.push_back("the scanner does not offer EXTENDED INQUIRY");
+        Reply r = Reply::fromBytes(ReplyForm::Long, buildExtendedInquiryReply(config_.model));
+        if (fault) r.applyFault(*fault);
+        plan.bytes = std::move(r.bytes);
+    }
+    applyTransport(plan, fault);
+    log_.addCommand(connection, code, setup, std::move(v), fault ? describeFaultRule(*fault) : "");
+    return plan;
 }
 
 const FaultRule* ScannerDevice::takeFault(uint8_t code) {

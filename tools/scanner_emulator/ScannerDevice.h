@@ -27,6 +27,10 @@ struct ReplyPlan {
     std::optional<uint64_t> shortBytes;
     std::optional<uint64_t> closeAfter;
     bool split = false;
+    // USB links only.
+    bool stall = false;
+    std::optional<uint64_t> shortPacket;
+    std::optional<uint64_t> unplugAfter;
 
     uint64_t totalSize() const { return bytes.size() + zeroPadding; }
 };
@@ -48,6 +52,13 @@ public:
     void addFault(const FaultRule& rule);
     // The next CHECK START EVENT reports the button as pressed.
     void pressStartButton();
+
+    // A request on a USB link's control endpoint: the inquiries (0xC1 0xA8, value 0 or 0x0100) and
+    // the wake-up from power save (0xC1 0x99). `known` is false for any other request, which the
+    // device stalls. The inquiries count and take faults as their bulk commands do.
+    ReplyPlan controlRequest(int connection, uint8_t requestType, uint8_t request, uint16_t value,
+                             uint16_t index, uint16_t length, bool& known);
+    bool asleep() const;
 
 private:
     struct Block {
@@ -108,6 +119,7 @@ private:
     unsigned feederSheets_;
     bool backSidePending_ = false;
     bool buttonPressed_ = false;
+    bool asleep_;
     std::optional<std::chrono::steady_clock::time_point> warmUpStart_;
     std::array<unsigned, 256> occurrences_{};
     std::vector<SentPage> sent_;

@@ -74,6 +74,19 @@ struct ScannerModel {
     uint8_t jbigMaxAtShift = 0;  // MX; non-zero lets the encoder move the adaptive template
     bool recordBlocks = false;   // keep the bytes of every image block sent
 
+    // --- the USB face (an emulated printer-class device) ---
+    uint16_t usbVendorId = 0x1234;
+    uint16_t usbProductId = 0x5678;
+    std::string usbSerial = "EMU0001";
+    std::string usbManufacturer = "VREXEMU";
+    std::string usbProduct = "Emulated Scanner";
+    uint8_t usbInterface = 0;  // the printer interface's number
+    // The IEEE 1284 device ID; "EXT" in CMD announces the extended ID.
+    std::string usbDeviceId = "MFG:VREXEMU;MDL:Emulated Scanner;CMD:KSRP,EXT;MODE:PRN,SCN;";
+    std::string usbExtendedId = "MFG:VREXEMU;MDL:Emulated Scanner;SN:EMU0001;";
+    bool usbEp0 = true;      // answers the inquiries on the control endpoint; else "NOTSPPRT"
+    bool usbAsleep = false;  // starts in power save: control inquiries answer "MPS-MODE"
+
     bool documentLoaded(unsigned sheetsLeft) const;
 };
 

@@ -1,0 +1,220 @@
+// scanimage -L through SANE's dll loader lists exactly the supported emulated USB scanners, sorted
+// by model, with the supporting package's vendor; scanimage -d with each listed name scans that
+// scanner's page. The driver packages and the model configuration are files on private mounts of
+// scanimage's own mount namespace.
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <umockdev.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scan_reference/ScanReference.h"
+#include "test_support/Unavailable.h"
+#include "usb_fixture/EmulatedScanner.h"
+#include "usb_fixture/UsbTest.h"
+
+namespace {
+
+struct FrontEndRun {
+    int status = -1;  // -1: killed at the time limit
+    std::string out, err;
+};
+
+// A file of the private tree; the directories on its path are made first.
+bool WriteFile(const std::string& path, const std::string& text) {
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        mkdir(path.substr(0, at).c_str(), 0755);
+    std::ofstream file(path);
+    file << text;
+    return static_cast<bool>(file);
+}
+
+class UsbListing : public UsbFixture::UsbTest {
+protected:
+    void SetUp() override {
+        UsbTest::SetUp();
+        char pattern[] = "/tmp/vrex-usb-listing-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        std::ofstream(m_dir + "/dll.conf") << "vrex\n";
+    }
+    void TearDown() override {
+        scanners.clear();
+        UsbTest::TearDown();
+        std::system(("rm -rf " + m_dir).c_str());
+    }
+    UsbFixture::EmulatedScanner& addScanner(const std::string& configText, uint8_t address) {
+        scanemu::EmulatorConfig config;
+        std::string error;
+        EXPECT_TRUE(scanemu::parseConfigText(configText, config, error)) << error;
+        configs.push_back(config);
+        scanners.emplace_back(new UsbFixture::EmulatedScanner(*bus, config, address));
+        return *scanners.back();
+    }
+
+    // scanimage ARGS in the testbed, in a mount namespace of its own where /opt and /usr/local/etc
+    // hold only the files the test gives; at most 60 s. Status 125: the namespace could not be made.
+    FrontEndRun scanimage(const std::vector<std::string>& args) {
+        FrontEndRun run;
+        const std::string out = m_dir + "/out", err = m_dir + "/err";
+        gchar* root = umockdev_testbed_get_root_dir(bus->testbed());
+        const std::string testbed = root;
+        g_free(root);
+        const pid_t child = fork();
+        if (child == 0) {
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+            if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("tmpfs", "/opt", "tmpfs", 0, "mode=0755") != 0 ||
+                mount("tmpfs", "/usr/local/etc", "tmpfs", 0, "mode=0755") != 0)
+                _exit(125);
+            for (const auto& file : files)
+                if (!WriteFile(file.first, file.second)) _exit(125);
+            setenv("UMOCKDEV_DIR", testbed.c_str(), 1);
+            // scanimage itself is not built with the sanitizers: its own leaks are not ours.
+            setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
+            setenv("SANE_CONFIG_DIR", m_dir.c_str(), 1);
+            setenv("LD_LIBRARY_PATH", VREX_BACKEND_DIR, 1);
+            std::vector<char*> argv = {const_cast<char*>(VREX_SCANIMAGE)};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(VREX_SCANIMAGE, argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                status = -1;
+                break;
+            }
+            poll(nullptr, 0, 10);
+        }
+        if (status != -1) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::ifstream o(out, std::ios::binary), e(err, std::ios::binary);
+        run.out.assign(std::istreambuf_iterator<char>(o), {});
+        run.err.assign(std::istreambuf_iterator<char>(e), {});
+        return run;
+    }
+
+    // The flatbed page of 50 mm by 40 mm at 150 dpi against what the scanner sent.
+    void expectAsSent(const FrontEndRun& run, UsbFixture::EmulatedScanner& scanner,
+                      const scanemu::ScannerModel& model) {
+        size_t offset = 0;
+        scanref::Raster page;
+        std::string error;
+        ASSERT_TRUE(scanref::parsePnm(run.out, offset, page, error)) << error;
+        scanemu::SetWindowRequest window;
+        ASSERT_TRUE(scanref::lastWindow(scanner.log(), window));
+        const scanref::Request request = scanref::requestFromMillimetres(
+            0, 0, 50, 40, scanref::readBack(model.maxWidth), scanref::readBack(model.maxFlatbedLength));
+        const std::vector<scanemu::SentPage> sent = scanner.sentPages();
+        ASSERT_EQ(1u, sent.size());
+        EXPECT_EQ("",
+                  scanref::compareRasters(
+                      scanref::expectedFrame(scanref::rasterOf(sent[0]), window, request, 150, false), page));
+    }
+
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<scanemu::EmulatorConfig> configs;
+    std::vector<std::unique_ptr<UsbFixture::EmulatedScanner>> scanners;
+
+private:
+    std::string m_dir;
+};
+
+const char kOemConf[] = "/opt/norv/kestrin-scan/bin/scanner/share/oem.conf";
+
+TEST_F(UsbListing, ListsTheSupportedScannersAndEveryNameScans) {
+    // Two supported scanners (the second's model sorts first, its serial number has blanks), one of
+    // an identifier no package supports and one supported printer without scanner.
+    UsbFixture::EmulatedScanner& emulated = addScanner("compressions = 0x11\nusb_serial = EMU A 1", 2);
+    UsbFixture::EmulatedScanner& alpha = addScanner(
+        "compressions = 0x11\nusb_product_id = 0x5679\nusb_serial = EMU-B\n"
+        "usb_device_id = MFG:VREXEMU;MDL:Alpha Scanner;CMD:KSRP;MODE:PRN,SCN;",
+        3);
+    addScanner("usb_vendor_id = 0x4321\nusb_product_id = 0x0001\nusb_serial = OTHER", 4);
+    addScanner("usb_product_id = 0x567a\nusb_serial = PRN\nusb_device_id = MFG:VREXEMU;MDL:Printer;CMD:PCL;",
+               5);
+    startUsb();
+    files = {{kOemConf, "VENDOR=Kestrin\nVID=0x1234\nPIDS=\"0x5678 0x5679 0x567a\"\n"}};
+
+    const FrontEndRun list = scanimage({"-L"});
+    if (list.status == 125) VREX_UNAVAILABLE("no private mount namespace (needs root)");
+    ASSERT_EQ(0, list.status) << list.err;
+    EXPECT_EQ(
+        "device `vrex:usb;1234;5679;EMU-B' is a Kestrin Alpha Scanner on USB Scanner\n"
+        "device `vrex:usb;1234;5678;EMU A 1' is a Kestrin Emulated Scanner on USB Scanner\n",
+        list.out);
+
+    // Every listed name opens its own scanner.
+    const std::vector<std::string> scan = {"--format=pnm",
+                                           "--doc-source",
+                                           "Flatbed",
+                                           "--mode",
+                                           "Grayscale - 256 Levels",
+                                           "--resolution",
+                                           "150",
+                                           "--page-format",
+                                           "Custom",
+                                           "-l",
+                                           "0",
+                                           "-t",
+                                           "0",
+                                           "-x",
+                                           "50",
+                                           "-y",
+                                           "40"};
+    const struct {
+        const char* name;
+        UsbFixture::EmulatedScanner* scanner;
+        size_t config;
+    } listed[] = {{"vrex:usb;1234;5679;EMU-B", &alpha, 1}, {"vrex:usb;1234;5678;EMU A 1", &emulated, 0}};
+    for (const auto& device : listed) {
+        SCOPED_TRACE(device.name);
+        std::vector<std::string> args = scan;
+        args.insert(args.begin(), {"-d", device.name});
+        const FrontEndRun run = scanimage(args);
+        ASSERT_EQ(0, run.status) << run.err;
+        expectAsSent(run, *device.scanner, configs[device.config].model);
+    }
+}
+
+TEST_F(UsbListing, TheVendorListDecidesAndNoPackageListsNothing) {
+    addScanner("compressions = 0x11", 2);
+    startUsb();
+    // The vendor directory names another vendor: the package's name "Kestrin" fails it.
+    files = {{kOemConf, "VENDOR=Kestrin\nVID=0x1234\nPIDS=\"0x5678\"\n"},
+             {"/opt/vrex-common/scanner/.usedby/other", ""}};
+    FrontEndRun run = scanimage({"-L"});
+    if (run.status == 125) VREX_UNAVAILABLE("no private mount namespace (needs root)");
+    EXPECT_EQ(std::string::npos, run.out.find("vrex:")) << run.out;
+
+    // The same vendor in another case passes.
+    files.back().first = "/opt/vrex-common/scanner/.usedby/KESTRIN";
+    run = scanimage({"-L"});
+    EXPECT_NE(std::string::npos, run.out.find("device `vrex:usb;1234;5678;EMU0001' is a Kestrin")) << run.out;
+
+    // Without a driver package nothing is supported.
+    files.clear();
+    run = scanimage({"-L"});
+    EXPECT_EQ(std::string::npos, run.out.find("vrex:")) << run.out;
+}
+
+}  // namespace

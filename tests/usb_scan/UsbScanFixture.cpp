@@ -1,0 +1,72 @@
+#include "UsbScanFixture.h"
+
+namespace usbscan {
+
+UsbFixture::EmulatedScanner& UsbScanFixture::AddScanner(const std::string& configText, uint8_t address) {
+    scanemu::EmulatorConfig config;
+    std::string error;
+    EXPECT_TRUE(scanemu::parseConfigText(configText, config, error)) << error;
+    scanners.emplace_back(new UsbFixture::EmulatedScanner(*bus, config, address));
+    return *scanners.back();
+}
+
+void UsbScanFixture::Open(UsbFixture::EmulatedScanner& target, Common::USB::SUSBDeviceInfo::PortType type) {
+    scanner = &target;
+    startUsb();
+    // A record as the backend builds one from a device name: identifiers and serial, found by search.
+    const UsbFixture::PrinterSetup& setup = target.printer().setup();
+    record.vendorId = setup.vendorId;
+    record.productId = setup.productId;
+    record.serialNumber = setup.serial.c_str();
+    record.portType = type;
+    record.readCommandTimeout = 400;
+    record.writeCommandTimeout = 1000;
+    record.errorRetryCount = 1;
+    record.errorRetryPause = 20;
+    record.wholeTimeout = 5000;
+    ASSERT_EQ(Common::SDeviceRes::SUCCESS, device.open(record));
+
+    session.reset(new Inner::KSRPSessionImpl(device, cancel, hostStart, KSRPSessionConfig(false, true)));
+    Inner::KSRPProtocol& protocol = session->protocol();
+    protocol.setCmdWaitTimeout(1500);
+    protocol.setCmdRetryDelay(10);
+    protocol.setReadCmdWaitTimeout(1500);
+    protocol.setReadCmdRetryDelay(10);
+    session->setKeepAliveTiming(100, 5);
+}
+
+void UsbScanFixture::TearDown() {
+    session.reset();
+    device.close();
+    for (const auto& s : scanners)
+        for (const std::string& v : s->log().violations()) ADD_FAILURE() << "violation: " << v;
+    scanners.clear();
+    UsbTest::TearDown();
+}
+
+KSRPRes::E UsbScanFixture::ReadPage(Page& page, KSRPOutputConversionType::E type) {
+    page = Page();
+    for (int i = 0; i < 64; ++i) {  // a bound against a runaway only
+        KSRPImageBlock block;
+        const KSRPRes::E r = session->getImageBlock(type, block);
+        if (r != KSRPRes::SUCCESS) return r;
+        ++page.blocks;
+        if (block.getDataType() != KSRPImageBlockDataType::NULL_DATA) {
+            page.type = block.getDataType();
+            page.width = block.getWidth();
+            page.lines += block.getHeight();
+            const size_t bytes = size_t(block.getWidthInBytes()) * block.getHeight();
+            page.rows.insert(page.rows.end(), block.getData(), block.getData() + bytes);
+        }
+        if (block.isLastBlock()) return KSRPRes::SUCCESS;
+    }
+    return KSRPRes::UNKNOWN_ERROR;
+}
+
+std::vector<uint8_t> UsbScanFixture::SentRows(size_t index) const {
+    const std::vector<scanemu::SentPage> pages = scanner->sentPages();
+    if (index >= pages.size()) return {};
+    return scanemu::renderRows(pages[index].layout, 0, pages[index].layout.lines);
+}
+
+}  // namespace usbscan

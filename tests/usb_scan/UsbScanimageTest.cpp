@@ -1,0 +1,186 @@
+// The distribution's scanimage, through SANE's dll loader and this build's backend, scans from the
+// emulated USB scanners by their SANE device names; every page is what the emulator sent.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <umockdev.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scan_reference/ScanReference.h"
+#include "usb_fixture/EmulatedScanner.h"
+#include "usb_fixture/UsbTest.h"
+
+namespace usbscan {
+namespace {
+
+struct ScanRun {
+    int status = -1;  // -1: killed at the time limit
+    std::string out, err;
+};
+
+class UsbScanimage : public UsbFixture::UsbTest {
+protected:
+    void SetUp() override {
+        UsbTest::SetUp();
+        char pattern[] = "/tmp/vrex-usb-scanimage-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        std::ofstream(m_dir + "/dll.conf") << "vrex\n";
+    }
+    void TearDown() override {
+        scanners.clear();
+        UsbTest::TearDown();
+        std::system(("rm -rf " + m_dir).c_str());
+    }
+    UsbFixture::EmulatedScanner& addScanner(const std::string& configText, uint8_t address) {
+        scanemu::EmulatorConfig config;
+        std::string error;
+        EXPECT_TRUE(scanemu::parseConfigText(configText, config, error)) << error;
+        configs.push_back(config);
+        scanners.emplace_back(new UsbFixture::EmulatedScanner(*bus, config, address));
+        return *scanners.back();
+    }
+
+    // scanimage ARGS in the testbed (what umockdev-run does), at most 60 s.
+    ScanRun scanimage(const std::vector<std::string>& args) {
+        ScanRun run;
+        const std::string out = m_dir + "/out", err = m_dir + "/err";
+        gchar* root = umockdev_testbed_get_root_dir(bus->testbed());
+        const std::string testbed = root;
+        g_free(root);
+        // Everything the child needs is made before the fork: the test process has threads.
+        std::vector<std::string> env = {"UMOCKDEV_DIR=" + testbed, "SANE_CONFIG_DIR=" + m_dir,
+                                        std::string("LD_LIBRARY_PATH=") + VREX_BACKEND_DIR,
+                                        // What scanimage and SANE's own libraries leave at exit is
+                                        // not this backend's to answer for.
+                                        "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", "LC_ALL=C"};
+        for (const char* name : {"LD_PRELOAD", "PATH", "TSAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        std::vector<char*> argv = {const_cast<char*>(VREX_SCANIMAGE)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        EXPECT_TRUE(o >= 0 && e >= 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+            execve(VREX_SCANIMAGE, argv.data(), envp.data());
+            _exit(127);
+        }
+        close(o);
+        close(e);
+        int status = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                status = -1;
+                break;
+            }
+            poll(nullptr, 0, 10);
+        }
+        if (status != -1) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::ifstream outFile(out, std::ios::binary), errFile(err, std::ios::binary);
+        run.out.assign(std::istreambuf_iterator<char>(outFile), {});
+        run.err.assign(std::istreambuf_iterator<char>(errFile), {});
+        return run;
+    }
+
+    // The page against the emulator's for the area tl (mm) to br (mm) at dpi, on the flatbed.
+    void expectAsSent(const ScanRun& run, UsbFixture::EmulatedScanner& scanner,
+                      const scanemu::ScannerModel& model, int brx, int bry, unsigned dpi) {
+        size_t offset = 0;
+        scanref::Raster page;
+        std::string error;
+        ASSERT_TRUE(scanref::parsePnm(run.out, offset, page, error)) << error;
+        scanemu::SetWindowRequest window;
+        ASSERT_TRUE(scanref::lastWindow(scanner.log(), window));
+        const scanref::Request request = scanref::requestFromMillimetres(
+            0, 0, brx, bry, scanref::readBack(model.maxWidth), scanref::readBack(model.maxFlatbedLength));
+        const std::vector<scanemu::SentPage> sent = scanner.sentPages();
+        ASSERT_EQ(1u, sent.size());
+        EXPECT_EQ("",
+                  scanref::compareRasters(
+                      scanref::expectedFrame(scanref::rasterOf(sent[0]), window, request, dpi, false), page));
+    }
+
+    std::vector<scanemu::EmulatorConfig> configs;
+    std::vector<std::unique_ptr<UsbFixture::EmulatedScanner>> scanners;
+
+private:
+    std::string m_dir;
+};
+
+const std::vector<std::string> kFlatbedGrey = {"--format=pnm",
+                                               "--doc-source",
+                                               "Flatbed",
+                                               "--mode",
+                                               "Grayscale - 256 Levels",
+                                               "--resolution",
+                                               "150",
+                                               "--page-format",
+                                               "Custom",
+                                               "-l",
+                                               "0",
+                                               "-t",
+                                               "0",
+                                               "-x",
+                                               "50",
+                                               "-y",
+                                               "40"};
+
+std::vector<std::string> With(const std::string& device, std::vector<std::string> args) {
+    args.insert(args.begin(), {"-d", device});
+    return args;
+}
+
+TEST_F(UsbScanimage, AFlatbedPageArrivesAsSent) {
+    // The printer interface is number 1. The backend's port asks nothing on the control endpoint,
+    // so a scanner in power save serves the job over the bulk pipes as it is.
+    UsbFixture::EmulatedScanner& scanner =
+        addScanner("compressions = 0x11\nusb_interface = 1\nusb_asleep = yes", 2);
+    startUsb();
+    const ScanRun run = scanimage(With("vrex:usb;1234;5678;EMU0001", kFlatbedGrey));
+    ASSERT_EQ(0, run.status) << run.err;
+    expectAsSent(run, scanner, configs[0].model, 50, 40, 150);
+    EXPECT_TRUE(scanner.controlCommands().empty());
+    const std::vector<std::string> bulk = scanner.bulkCommands();
+    ASSERT_FALSE(bulk.empty());
+    EXPECT_EQ("RELEASE", bulk.back());
+}
+
+TEST_F(UsbScanimage, TheSerialNumberChoosesOneOfTwoIdenticalScanners) {
+    UsbFixture::EmulatedScanner& a = addScanner("compressions = 0x11\nusb_serial = EMU-A", 2);
+    UsbFixture::EmulatedScanner& b = addScanner("compressions = 0x11\nusb_serial = EMU-B", 3);
+    startUsb();
+    const ScanRun run = scanimage(With("vrex:usb;1234;5678;EMU-B", kFlatbedGrey));
+    ASSERT_EQ(0, run.status) << run.err;
+    expectAsSent(run, b, configs[1].model, 50, 40, 150);
+    EXPECT_TRUE(a.sentPages().empty());
+    EXPECT_TRUE(a.bulkCommands().empty()) << a.log().format();
+}
+
+TEST_F(UsbScanimage, AScannerThatIsNotThereFailsClearly) {
+    addScanner("", 2);
+    startUsb();
+    const ScanRun run = scanimage(With("vrex:usb;1234;5678;NOSUCH", kFlatbedGrey));
+    EXPECT_GT(run.status, 0) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("scanimage: open of device vrex:usb;1234;5678;NOSUCH failed"))
+        << run.err;
+}
+
+}  // namespace
+}  // namespace usbscan
