@@ -81,7 +81,8 @@ private:
     private:
         SFunctor* m_functor;
         bool m_processed;
-        const std::vector<NetSDK::SNetInterface>* m_interfaces;
+        // Handed in by the search; no reply check reads it yet.
+        [[maybe_unused]] const std::vector<NetSDK::SNetInterface>* m_interfaces;
     };
     typedef std::pair<SSharedPtr<SSNMPSession>, SSharedPtr<SDiscoveryCallback>> InFlight;
 
