@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -30,9 +31,13 @@ void PutLength(Bytes& out, size_t n) {
 }
 
 Bytes Tlv(unsigned char tag, const Bytes& content) {
-    Bytes out{tag};
-    PutLength(out, content.size());
-    out.insert(out.end(), content.begin(), content.end());
+    // Sized once and filled: GCC 12 warns falsely on growing a vector that started with one byte.
+    Bytes length;
+    PutLength(length, content.size());
+    Bytes out(1 + length.size() + content.size());
+    out[0] = tag;
+    std::copy(length.begin(), length.end(), out.begin() + 1);
+    std::copy(content.begin(), content.end(), out.begin() + 1 + static_cast<long>(length.size()));
     return out;
 }
 

@@ -1,6 +1,7 @@
 // Helpers of the discovery tests: a functor that records the hosts it is told of, and sweep drivers.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -11,6 +12,11 @@
 #include "snmp_session/SessionTestSupport.h"
 
 namespace SnmpTest {
+
+inline std::vector<std::string> Sorted(std::vector<std::string> values) {
+    std::sort(values.begin(), values.end());
+    return values;
+}
 
 // The printer probe every discovery sends.
 inline SSNMPPDU Probe() {

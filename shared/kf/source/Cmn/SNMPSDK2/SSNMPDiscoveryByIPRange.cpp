@@ -163,7 +163,7 @@ SSNMPRes::E SSNMPDiscoveryByIPRange::addSessionsAndSendAsync(const NetSDK::SIPAd
     SSharedPtr<SSNMPSession> session;
     const SSNMPRes::E opened = m_factory->getSession(NetSDK::SEndpoint(address, port), session);
     if (opened != SSNMPRes::SUCCESS) return opened;
-    SSharedPtr<SDiscoveryCallback> callback(new SDiscoveryCallback(m_functor, &m_interfaces));
+    SSharedPtr<SDiscoveryCallback> callback(new SDiscoveryCallback(m_functor));
     m_inFlight.push_back(InFlight(session, callback));
     const SSNMPRes::E sent = session->sendAsync(m_request, *callback);
     const TKFString<char> remote = session->getRemoteEndpoint().address().toString(true);

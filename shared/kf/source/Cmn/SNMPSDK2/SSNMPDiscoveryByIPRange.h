@@ -72,8 +72,7 @@ public:
 private:
     class SDiscoveryCallback : public SSNMPCallback {
     public:
-        SDiscoveryCallback(SFunctor* functor, const std::vector<NetSDK::SNetInterface>* interfaces)
-            : m_functor(functor), m_processed(false), m_interfaces(interfaces) {}
+        explicit SDiscoveryCallback(SFunctor* functor) : m_functor(functor), m_processed(false) {}
         bool operator()(SSNMPRes::E result, SSNMPSession& session, unsigned int requestId,
                         const SSNMPPDU& pdu) override;
         bool isProcessed() const { return m_processed; }
@@ -81,8 +80,6 @@ private:
     private:
         SFunctor* m_functor;
         bool m_processed;
-        // Handed in by the search; no reply check reads it yet.
-        [[maybe_unused]] const std::vector<NetSDK::SNetInterface>* m_interfaces;
     };
     typedef std::pair<SSharedPtr<SSNMPSession>, SSharedPtr<SDiscoveryCallback>> InFlight;
 

@@ -53,8 +53,8 @@ public:
                               unsigned int retries, bool saveDefault);
 
     bool isOpened() const { return m_handle != nullptr; }
-    // Drops pending requests without calling their callbacks. Remove the session from every
-    // reactor first.
+    // Net-SNMP ends each pending request by calling its callback with a time-out, so every callback
+    // must outlive this call. Remove the session from every reactor first.
     void close();
 
     // The callback must live until it has returned true, seen TIMEOUT, or the session was closed.
