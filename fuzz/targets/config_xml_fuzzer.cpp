@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<TPageFormat> formats;
     if (PageFromats::getPageFormatList(path, formats)) PageFromats::print(&formats);
 
-    std::list<AdditionalConfigParser::tag_info>* devices = AdditionalConfigParser::getAdditionalConfigList(path);
+    std::list<AdditionalConfigParser::tag_info>* devices =
+        AdditionalConfigParser::getAdditionalConfigList(path);
     if (devices != nullptr) {
         AdditionalConfigParser::print(*devices);
         delete devices;

@@ -1,7 +1,7 @@
 // What a host on the network answers network discovery: the input is a run of BER-encoded SNMP PDUs, each
-// framed by its own header and parsed by the SNMP library as it parses a received message's PDU. Every binding's value goes
-// through the client's conversions, and the replies, taken in turn as the answers to the discovery's
-// oldest open request, fill a device record as a search does.
+// framed by its own header and parsed by the SNMP library as it parses a received message's PDU. Every
+// binding's value goes through the client's conversions, and the replies, taken in turn as the answers to the
+// discovery's oldest open request, fill a device record as a search does.
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
