@@ -94,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t length = ElementLength(bytes.data() + at, bytes.size() - at);
         if (length == 0) break;
         netsnmp_pdu* parsed = snmp_pdu_create(0);
-        parsed->version = SNMP_VERSION_2c;
+        // A trap has the layout of its own version.
+        parsed->version = bytes[at] == SNMP_MSG_TRAP ? SNMP_VERSION_1 : SNMP_VERSION_2c;
         size_t remaining = length;
         const int result = snmp_pdu_parse(parsed, bytes.data() + at, &remaining);
         at += length;
