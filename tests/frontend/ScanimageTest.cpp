@@ -3,6 +3,7 @@
 // every phase, and the emulator's faults as scanimage's messages.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,6 +266,45 @@ TEST_P(InterruptTable, EndsWithinSecondsAndReleasesTheScanner) {
 INSTANTIATE_TEST_SUITE_P(Interrupts, InterruptTable, ::testing::ValuesIn(kInterrupts),
                          [](const ::testing::TestParamInfo<InterruptCase>& i) {
                              return std::string(i.param.name);
+                         });
+
+// scanimage's own backend test (one start, then reads of one line, one byte and stepped sizes up to
+// 8 KiB and down again, each checked against the frame) for every mode on every source, and for a
+// narrow up-scaled line-art strip that is trimmed (and turned on long-edge back pages). Its reads
+// add up to some 40 KiB, so the areas hold more than that.
+class BackendSelfTest : public ScanimageTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BackendSelfTest, PassesForEveryModeAndATrimmedStrip) {
+    startEmulator("compressions = 0x11\nfeeder_sheets = 100\n");
+    const std::vector<std::vector<std::string>> runs = {
+        {"--mode", "Color - 16 Million Colors", "--resolution", "75"},
+        {"--mode", "Grayscale - 256 Levels", "--resolution", "75"},
+        {"--mode", "Black and White - Halftone", "--resolution", "75"},
+        {"--mode", "Black and White - Line Art", "--resolution", "75"},
+        {"--mode", "Black and White - Line Art", "--resolution", "1200", "-l", "7", "-t", "3", "-x", "9",
+         "-y", "12"},
+    };
+    for (const std::vector<std::string>& options : runs) {
+        std::vector<std::string> args = {"-d", kDevice, "--doc-source", GetParam()};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back("--test");
+        const ScanRun run = frontEnd_.scanimage(args);
+        EXPECT_EQ(run.exitStatus, 0) << options[1] << " " << options[3] << "\n" << run.err;
+        EXPECT_EQ(run.err.find("FAIL"), std::string::npos) << options[1] << " " << options[3] << "\n"
+                                                           << run.err;
+    }
+    EXPECT_EQ(count("RESERVE"), runs.size());
+    EXPECT_EQ(count("RELEASE"), runs.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, BackendSelfTest,
+                         ::testing::Values("Flatbed", "ADF Simplex", "ADF Duplex - Short-Edge Binding",
+                                           "ADF Duplex - Long-Edge Binding"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             std::string name;
+                             for (const char* c = i.param; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
                          });
 
 // The SANE standard's rules through the dll loader, from a C front end (conformance.c).
