@@ -94,6 +94,7 @@ void Cutter::free() {
     m_stage = fsFirst;
     m_finished = false;
     m_bad_block = false;
+    m_view = nullptr;
     m_buffer.reset();
     m_buffer_capacity = 0;
     m_work.reset();
@@ -164,9 +165,25 @@ bool Cutter::finish() {
 unsigned long Cutter::getData(unsigned char* dst, unsigned long max) {
     STREAM_LOG(Log(), 0, "size = %lu", max);
     const uint64_t n = std::min<uint64_t>(max, m_applyed_bytes - m_offset);
-    if (n) std::memcpy(dst, m_buffer.get() + m_offset, n);
+    if (n) std::memcpy(dst, (m_view ? m_view : m_buffer.get()) + m_offset, n);
     m_offset += n;
     return static_cast<unsigned long>(n);
+}
+
+void Cutter::keepPending() {
+    if (!m_view) return;
+    const unsigned char* rest = m_view + m_offset;
+    const uint64_t size = m_applyed_bytes - m_offset;
+    m_view = nullptr;
+    m_applyed_bytes = 0;
+    m_offset = 0;
+    if (size == 0) return;
+    if (!reserve(m_buffer, m_buffer_capacity, size)) {
+        m_bad_block = true;
+        return;
+    }
+    std::memcpy(m_buffer.get(), rest, size);
+    m_applyed_bytes = size;
 }
 
 bool Cutter::reserve(TRDCommon::auto_ptr_array<unsigned char>& buffer, uint64_t& capacity, uint64_t size) {
@@ -218,7 +235,16 @@ bool Cutter::convertAndCut(const unsigned char* lines, unsigned long count, Filt
 
 bool Cutter::cut(const unsigned char* src, unsigned long count, unsigned long lineBytes) {
     uint64_t total = 0;
-    if (!Mul(count, m_need_bpl, total) || !reserve(m_buffer, m_buffer_capacity, total)) return false;
+    m_view = nullptr;
+    if (!Mul(count, m_need_bpl, total)) return false;
+    if (lineBytes == m_need_bpl && !m_need_replacer && src != m_buffer.get()) {
+        // Lines as they must go out: no copy, getData reads them where they are.
+        m_view = src;
+        m_applyed_bytes = total;
+        m_offset = 0;
+        return true;
+    }
+    if (!reserve(m_buffer, m_buffer_capacity, total)) return false;
     unsigned char* out = m_buffer.get();
     if (lineBytes == m_need_bpl) {
         // Whole lines in one run: a copy, a swap, or both in one pass.

@@ -1,5 +1,5 @@
 // Fits decoded device lines to the line length the front end receives: up-scales them by whole factors
-// through the Converter, cuts or pads each line with the filler byte and turns BGR into RGB.
+// through the Converter, cuts or pads each line with the filler byte and, when asked, turns BGR into RGB.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,9 @@ public:
     bool finish();
     bool hasData() const { return m_offset < m_applyed_bytes; }
     unsigned long getData(unsigned char* dst, unsigned long max);
+    // Lines that need no fitting are handed out from the applied block itself; before that block is
+    // freed or read over, this copies what is left of them into the Cutter's own buffer.
+    void keepPending();
 
     unsigned long getRealBytePerLine() const { return m_real_bpl; }
     unsigned char getFiller() const { return m_filler; }
@@ -62,6 +65,8 @@ private:
     bool m_need_replacer;
     Converter* m_converter;
     TRDCommon::auto_ptr_array<unsigned char> m_buffer;
+    // The applied lines themselves when they are handed out as they came; null when m_buffer holds them.
+    const unsigned char* m_view = nullptr;
 
     uint64_t m_buffer_capacity = 0;
     // The Converter's output before it is fitted, when fitting needs a second buffer.

@@ -113,10 +113,10 @@ SANE_Status Driver::first_start() {
     m_params.xResolution = deviceX;
     m_params.yResolution = deviceY;
 
-    Cutter* cutter = new Cutter(bytesPerLine, getCurrentPixelsPerLine(),
-                                static_cast<int>(PixAndByteOperations::getBitPerPix(composition)),
-                                static_cast<int>(scaleX), static_cast<int>(scaleY), getCurrentFiller(),
-                                composition == KSRPParamImageComposition::RGB);
+    Cutter* cutter =
+        new Cutter(bytesPerLine, getCurrentPixelsPerLine(),
+                   static_cast<int>(PixAndByteOperations::getBitPerPix(composition)),
+                   static_cast<int>(scaleX), static_cast<int>(scaleY), getCurrentFiller(), false);
     m_jobFiller = getCurrentFiller();
     SANE_Status status = m_device->start(m_params, scaleX, scaleY, cutter, total);
 

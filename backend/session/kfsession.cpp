@@ -58,7 +58,8 @@ KSRPRes::E KFSession::queryNextPage(bool& more) {
 
 KSRPRes::E KFSession::getImageBlock(KSRPSDK::KSRPImageBlock& block) {
     if (m_session == nullptr) return KSRPRes::CANCEL;
-    return m_session->getImageBlock(block);
+    // Colour comes in the front end's order straight from the session: no second swap after it.
+    return m_session->getImageBlock(KSRPSDK::KSRPOutputConversionType::RGB_TRIPLETS, block);
 }
 
 KSRPRes::E KFSession::close() {

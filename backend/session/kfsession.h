@@ -19,6 +19,7 @@ public:
         const KestrinFramework::KSRPSDK::KSRPParameters& params,
         KestrinFramework::KSRPSDK::KSRPResponseParameters& response) = 0;
     virtual KestrinFramework::KSRPSDK::KSRPRes::E queryNextPage(bool& more) = 0;
+    // Colour blocks come with their pixels in R, G, B order.
     virtual KestrinFramework::KSRPSDK::KSRPRes::E getImageBlock(
         KestrinFramework::KSRPSDK::KSRPImageBlock& block) = 0;
     virtual KestrinFramework::KSRPSDK::KSRPRes::E close() = 0;

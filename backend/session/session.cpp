@@ -90,6 +90,8 @@ KSRPRes::E Session::cancelOr(KSRPRes::E result) const {
 
 KSRPRes::E Session::nextBlock() {
     SES_LOG(1, "ASK NEW PORTION OF DATA FROM DEVICE");
+    // The Cutter may still hand out lines of the block that is read over now.
+    if (m_cutter != nullptr) m_cutter->keepPending();
     m_block->free();
     const KSRPRes::E result = cancelOr(m_kfsession->getImageBlock(*m_block));
     if (result != KSRPRes::SUCCESS) return result;

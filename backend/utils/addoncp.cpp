@@ -23,8 +23,13 @@ const SLogger& Log() {
 const char AdditionalConfigParser::kAddonFile[] = "/opt/vrex-common/shared/addonconfig.xml";
 
 std::list<AdditionalConfigParser::tag_info>* AdditionalConfigParser::getAdditionalConfigList() {
+    return getAdditionalConfigList(kAddonFile);
+}
+
+std::list<AdditionalConfigParser::tag_info>* AdditionalConfigParser::getAdditionalConfigList(
+    const char* path) {
     xmlNode* root = nullptr;
-    xmlDoc* doc = XmlFile::open_config_file(kAddonFile, root);
+    xmlDoc* doc = XmlFile::open_config_file(path, root);
     if (!XmlFile::test_config_doc("addonconfig", doc, root)) return nullptr;
     std::list<tag_info>* list = new std::list<tag_info>();
     // Elements of any name are devices; the text and comments between them are not.

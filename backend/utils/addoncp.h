@@ -22,6 +22,8 @@ public:
     // A new list of the file's devices, one per element under the "addonconfig" root (absent
     // attributes read as empty or 0), which the caller deletes; null when the file cannot be loaded.
     static std::list<tag_info>* getAdditionalConfigList();
+    // The same of the device file at path.
+    static std::list<tag_info>* getAdditionalConfigList(const char* path);
     static void print(const std::list<tag_info>& list);
 };
 

@@ -124,13 +124,16 @@ int config_handler(char* line, char* community) {
 }
 
 int get_snmp_community(char* community) {
-    if (!file_exists(kSnmpConfigPath)) return 0;
-    CommunityScan scan = {community, false};
-    return textfile_process(kSnmpConfigPath, CommunityLineHandler, reinterpret_cast<char*>(&scan)) == 1 ? 1
-                                                                                                        : 0;
+    return get_snmp_community_from(kSnmpConfigPath, community);
 }
 
 }  // extern "C"
+
+int get_snmp_community_from(const char* path, char* community) {
+    if (!file_exists(path)) return 0;
+    CommunityScan scan = {community, false};
+    return textfile_process(path, CommunityLineHandler, reinterpret_cast<char*>(&scan)) == 1 ? 1 : 0;
+}
 
 TKFString<char> strtolower(const char* src) {
     char buffer[kLowerSize];

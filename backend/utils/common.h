@@ -39,6 +39,9 @@ int config_handler(char* line, char* community);
 int get_snmp_community(char* community);
 }
 
+// The same of the snmp.conf at path.
+int get_snmp_community_from(const char* path, char* community);
+
 // The lower-cased text, at most 1023 characters. Each call has its own result, so calls from
 // several threads, or two in one expression, do not disturb each other.
 KestrinFramework::TKFString<char> strtolower(const char* src);

@@ -31,8 +31,12 @@ const SLogger& Log() {
 const char PageFromats::kPageFormatFile[] = "/opt/norv/trd-common/bin/scanner/share/pagesize.xml";
 
 bool PageFromats::getPageFormatList(std::vector<TPageFormat>& list) {
+    return getPageFormatList(kPageFormatFile, list);
+}
+
+bool PageFromats::getPageFormatList(const char* path, std::vector<TPageFormat>& list) {
     xmlNode* root = nullptr;
-    xmlDoc* doc = XmlFile::open_config_file(kPageFormatFile, root);
+    xmlDoc* doc = XmlFile::open_config_file(path, root);
     if (!XmlFile::test_config_doc("nameconfig", doc, root)) return false;
     for (xmlNode* node = root->children; node != nullptr; node = node->next) {
         if (!XmlIsElement(node, "pageformat")) continue;

@@ -22,6 +22,8 @@ public:
     // Appends the formats of the page-format list file in document order. False, with the list left
     // alone, when the file cannot be loaded or its root is not "nameconfig".
     static bool getPageFormatList(std::vector<TPageFormat>& list);
+    // The same of the list file at path.
+    static bool getPageFormatList(const char* path, std::vector<TPageFormat>& list);
     // Logs the list at debug level on "utils/pagesizecp".
     static void print(const std::vector<TPageFormat>* list);
 

@@ -305,6 +305,7 @@ struct SessionRun {
     uint64_t bytes = 0;
     unsigned blocks = 0;
     uint32_t largestBlock = 0;
+    double firstBlock = 0;  // the page's first block alone
 };
 
 // The session alone on the same recording: the job's window at the device's resolution, every block.
@@ -329,6 +330,7 @@ SessionRun RunSession(const Mode& mode, unsigned dpi) {
         const Clock::time_point start = Clock::now();
         for (bool last = false; !last;) {
             if (session.getImageBlock(block) != KSRPRes::SUCCESS) return run;
+            if (run.blocks == 0) run.firstBlock = Seconds(start);
             run.bytes += block.getDataSize();
             run.largestBlock = std::max(run.largestBlock, block.getDataSize());
             ++run.blocks;
@@ -372,10 +374,11 @@ int main(int argc, char** argv) {
 
     std::printf(
         "600 dpi A4, MB/s delivered, median of %d runs; ratio: SANE API / session alone on the same "
-        "recording; first byte: from sane_start's return, in block times; heap: the page's peak in "
-        "largest blocks\n",
+        "recording; first byte: from sane_start's return, in block times; session first: the session's "
+        "own first block, in the same block times; heap: the page's peak in largest blocks\n",
         g_runs);
-    std::printf("%-14s %9s %9s %6s %10s %8s\n", "mode", "SANE", "session", "ratio", "first byte", "heap");
+    std::printf("%-14s %9s %9s %6s %10s %13s %8s\n", "mode", "SANE", "session", "ratio", "first byte",
+                "session first", "heap");
     bool allMet = true;
     for (const Mode& mode : kModes) {
         scanemu::EmulatorConfig config;
@@ -391,7 +394,7 @@ int main(int argc, char** argv) {
         }
         scanner.startReplay();
         const unsigned deviceDpi = std::strstr(mode.name, "300->") ? 300 : 600;
-        std::vector<double> sane, session, ratios, firsts;
+        std::vector<double> sane, session, ratios, firsts, sessionFirsts;
         int64_t heap = 0;
         uint32_t block = 1;
         for (int r = 0; r < g_runs; ++r) {
@@ -405,6 +408,7 @@ int main(int argc, char** argv) {
             session.push_back(b.bytes / 1e6 / b.seconds);
             ratios.push_back(sane.back() / session.back());
             firsts.push_back(a.firstByte / (b.seconds / b.blocks));
+            sessionFirsts.push_back(b.firstBlock / (b.seconds / b.blocks));
             heap = std::max(heap, a.heapPeak);
             block = std::max(block, b.largestBlock);
         }
@@ -413,8 +417,8 @@ int main(int argc, char** argv) {
         const bool judged = mode.page == 1 && deviceDpi == 600;
         const bool met = !judged || ratio >= 0.9;
         allMet = allMet && met;
-        std::printf("%-14s %9.1f %9.1f %6.2f %10.2f %8.2f  %s\n", mode.name, Median(sane), Median(session),
-                    ratio, Median(firsts), double(heap) / block,
+        std::printf("%-14s %9.1f %9.1f %6.2f %10.2f %13.2f %8.2f  %s\n", mode.name, Median(sane),
+                    Median(session), ratio, Median(firsts), Median(sessionFirsts), double(heap) / block,
                     judged ? (met ? "goal met" : "GOAL MISSED") : "");
     }
     s.exit();

@@ -44,7 +44,7 @@ SANE_Status DeviceFixture::StartJob(const Window& w) {
     const unsigned filler = w.composition == PC::LINEART || w.composition == PC::HALF_TONE ? 0x00 : 0xFF;
     SANEBackendVREX::Cutter* cutter = new SANEBackendVREX::Cutter(
         bpl, width, int(SANEBackendVREX::PixAndByteOperations::getBitPerPix(w.composition)), 1, 1, filler,
-        w.composition == PC::RGB);
+        false);
     const SANE_Status status = device->start(p, 1, 1, cutter, static_cast<unsigned long>(pageBytes));
     if (status == SANE_STATUS_GOOD) {
         EXPECT_EQ(width, device->width());

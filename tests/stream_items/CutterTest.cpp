@@ -191,6 +191,31 @@ TEST(Cutter, TakesAtMostOneBandAndDropsOutputOnNewBlock) {
     EXPECT_EQ(cutter.getBufSize(), 256 * bpl);
 }
 
+// Lines that need no fitting are read where they lie; what is left of them must outlive their block
+// once keepPending was called, and a fitted or swapped band is the Cutter's own from the start.
+TEST(Cutter, PendingLinesOutliveTheirBlock) {
+    for (const bool swap : {false, true}) {
+        SCOPED_TRACE(swap ? "swapped" : "as they came");
+        Bytes block(4 * 6);
+        for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<unsigned char>(i * 7 + 1);
+        Bytes expected;
+        for (size_t y = 0; y < 4; ++y) FitLine(&block[y * 6], 6, 6, 0xFF, swap, expected);
+        Cutter cutter(6, 2, 24, 1, 1, 0xFF, swap);
+        cutter.setRealBytesPerLine(6);
+        ASSERT_EQ(cutter.apply(block.data(), 4), 4u);
+        Bytes got(expected.size());
+        ASSERT_EQ(cutter.getData(got.data(), 5), 5u);
+        cutter.keepPending();
+        std::fill(block.begin(), block.end(), 0xEE);
+        ASSERT_EQ(cutter.getData(got.data() + 5, 100), expected.size() - 5);
+        EXPECT_FALSE(cutter.hasData());
+        EXPECT_EQ(got, expected);
+        // Nothing pending: nothing kept, nothing made up.
+        cutter.keepPending();
+        EXPECT_FALSE(cutter.hasData());
+    }
+}
+
 // Blocks of one page may differ in width; each is fitted to the same line length.
 TEST(Cutter, BlocksOfDifferentWidthsAreFittedAlike) {
     const std::vector<Block> blocks = {{9, 3, Bytes(27, 1)}, {6, 2, Bytes(12, 2)}, {12, 1, Bytes(12, 3)}};
