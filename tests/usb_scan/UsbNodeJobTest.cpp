@@ -48,26 +48,18 @@ TEST_F(UsbNodeJob, AFeederJobArrivesWholeThroughTheNode) {
     EXPECT_TRUE(scanner->printer().usblpNodePresent());
 }
 
-// The node's read waits in poll; a cancel must end it long before the device would answer.
+// The node's read waits in poll with the port's 5 s time-out; a cancel must end that wait itself,
+// long before the device would answer.
 TEST_F(UsbNodeJob, CancelEndsAStalledNodeRead) {
-    Open(AddScanner("compressions = 0x01\nfault READ_IMAGE #1 delay_ms=4000", 2, true));
+    readCommandTimeoutMs = 5000;
+    Open(AddScanner("compressions = 0x01\nfault READ_IMAGE #1 silent", 2, true));
     ASSERT_EQ(KSRPRes::SUCCESS, session->open(sessiontest::SessionFixture::Params(PC::GRAY)));
-    std::thread canceller([this] {
-        scanner->log().waitFor(
-            [](const std::vector<scanemu::LogEntry>& e) {
-                return !e.empty() && e.back().name == "READ IMAGE";
-            },
-            std::chrono::milliseconds(2000));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        cancel.cancelled = true;
-    });
-    const auto start = std::chrono::steady_clock::now();
-    KSRPImageBlock block;
-    const KSRPRes::E r = session->getImageBlock(block);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    canceller.join();
-    EXPECT_EQ(KSRPRes::CANCEL, r) << KSRPRes::toString(r);
-    EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
+    const CancelTiming t = CancelAStalledImageRead();
+    EXPECT_EQ(KSRPRes::CANCEL, t.result) << KSRPRes::toString(t.result);
+    EXPECT_LT(t.afterFlagMs, 400);
+    EXPECT_EQ(KSRPRes::SUCCESS, session->close());
+    ASSERT_FALSE(scanner->bulkCommands().empty());
+    EXPECT_EQ("RELEASE", scanner->bulkCommands().back());
     EXPECT_TRUE(BulkInUntouched());
 }
 

@@ -1,5 +1,10 @@
 #include "UsbScanFixture.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 namespace usbscan {
 
 UsbFixture::EmulatedScanner& UsbScanFixture::AddScanner(const std::string& configText, uint8_t address,
@@ -20,11 +25,13 @@ void UsbScanFixture::Open(UsbFixture::EmulatedScanner& target, Common::USB::SUSB
     record.productId = setup.productId;
     record.serialNumber = setup.serial.c_str();
     record.portType = type;
-    record.readCommandTimeout = 400;
+    record.readCommandTimeout = readCommandTimeoutMs;
     record.writeCommandTimeout = 1000;
     record.errorRetryCount = 1;
     record.errorRetryPause = 20;
     record.wholeTimeout = 5000;
+    // As the backend's session does: the cancel flag also ends a blocked transfer.
+    device.setInterruptFlag(&cancel.cancelled);
     ASSERT_EQ(Common::SDeviceRes::SUCCESS, device.open(record));
 
     session.reset(new Inner::KSRPSessionImpl(device, cancel, hostStart, KSRPSessionConfig(false, true)));
@@ -34,6 +41,27 @@ void UsbScanFixture::Open(UsbFixture::EmulatedScanner& target, Common::USB::SUSB
     protocol.setReadCmdWaitTimeout(1500);
     protocol.setReadCmdRetryDelay(10);
     session->setKeepAliveTiming(100, 5);
+}
+
+UsbScanFixture::CancelTiming UsbScanFixture::CancelAStalledImageRead() {
+    typedef std::chrono::steady_clock Clock;
+    std::atomic<long long> flaggedAt{0};
+    std::thread canceller([this, &flaggedAt] {
+        scanner->log().waitFor(
+            [](const std::vector<scanemu::LogEntry>& e) {
+                return !e.empty() && e.back().name == "READ IMAGE";
+            },
+            std::chrono::milliseconds(2000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        flaggedAt = Clock::now().time_since_epoch().count();
+        cancel.cancelled = true;
+    });
+    KSRPImageBlock block;
+    const KSRPRes::E r = session->getImageBlock(block);
+    const Clock::time_point end = Clock::now();
+    canceller.join();
+    const Clock::time_point flagged{Clock::duration(flaggedAt.load())};
+    return CancelTiming{r, std::chrono::duration_cast<std::chrono::milliseconds>(end - flagged).count()};
 }
 
 void UsbScanFixture::TearDown() {

@@ -33,7 +33,17 @@ protected:
     KSRPRes::E ReadPage(Page& page,
                         KSRPOutputConversionType::E type = KSRPOutputConversionType::RGB_TRIPLETS);
     std::vector<uint8_t> SentRows(size_t index) const;
+    // Raises the cancel flag 50 ms after the scanner has taken READ IMAGE, whose answer its fault
+    // script holds back, while this thread reads the block.
+    struct CancelTiming {
+        KSRPRes::E result;
+        long long afterFlagMs;  // how long the read went on once the flag was up
+    };
+    CancelTiming CancelAStalledImageRead();
     void TearDown() override;
+
+    // The record's read time-out; long, a cancel must not wait it out.
+    uint32_t readCommandTimeoutMs = 400;
 
     std::vector<std::unique_ptr<UsbFixture::EmulatedScanner>> scanners;
     UsbFixture::EmulatedScanner* scanner = nullptr;  // the one opened

@@ -56,25 +56,19 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"BulkInTimeOut", "READ_IMAGE #2 silent", KSRPRes::DEVICE_TIMEOUT}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
+// The bulk read waits with the port's 5 s time-out for an answer that never comes: the flag must end
+// the wait itself, not the session between two short reads.
 TEST_F(UsbTransportFault, CancelEndsAStalledBulkRead) {
-    Start("compressions = 0x01\nfault READ_IMAGE #1 delay_ms=4000");
+    readCommandTimeoutMs = 5000;
+    Start("compressions = 0x01\nfault READ_IMAGE #1 silent");
     ASSERT_EQ(KSRPRes::SUCCESS, session->open(sessiontest::SessionFixture::Params(PC::GRAY)));
-    std::thread canceller([this] {
-        scanner->log().waitFor(
-            [](const std::vector<scanemu::LogEntry>& e) {
-                return !e.empty() && e.back().name == "READ IMAGE";
-            },
-            std::chrono::milliseconds(2000));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        cancel.cancelled = true;
-    });
-    const auto start = std::chrono::steady_clock::now();
-    KSRPImageBlock block;
-    const KSRPRes::E r = session->getImageBlock(block);
-    const long long ms = MsSince(start);
-    canceller.join();
-    EXPECT_EQ(KSRPRes::CANCEL, r) << KSRPRes::toString(r);
-    EXPECT_LT(ms, 2000);
+    const CancelTiming t = CancelAStalledImageRead();
+    EXPECT_EQ(KSRPRes::CANCEL, t.result) << KSRPRes::toString(t.result);
+    EXPECT_LT(t.afterFlagMs, 400);
+    // The closing commands sent after the flag still got their answers.
+    EXPECT_EQ(KSRPRes::SUCCESS, session->close());
+    ASSERT_FALSE(scanner->bulkCommands().empty());
+    EXPECT_EQ("RELEASE", scanner->bulkCommands().back());
 }
 
 }  // namespace

@@ -15,6 +15,10 @@ void SPacketBasedDevicePort::setDevicePort(ISDevicePort* port) {
     m_devicePort = port;
 }
 
+void SPacketBasedDevicePort::setInterruptFlag(const std::atomic<bool>* flag) {
+    if (m_devicePort != nullptr) m_devicePort->setInterruptFlag(flag);
+}
+
 void SPacketBasedDevicePort::setReadPacketSize(uint32_t size) {
     resetReadBufferInternal();
     m_readPacketSize = size;

@@ -28,6 +28,8 @@ public:
                                             uint16_t index, void* data, uint16_t length, uint32_t& done,
                                             uint32_t timeoutMs) override;
     bool close() override;
+    // Handed on to the wrapped port, which does the waiting.
+    void setInterruptFlag(const std::atomic<bool>* flag) override;
     bool getLocalIpAddress(TKFString<char>& address) const override;
     bool getLocalIpAddress(SStaticBuffer<unsigned char, 4, 0>& address) const override;
     bool getLocalIpAddress(SStaticBuffer<unsigned char, 16, 0>& address) const override;

@@ -42,6 +42,10 @@ SUSBRes::E SUSBInterface::bulkTransfer(uint8_t, void*, uint32_t, uint32_t, uint3
     return SUSBRes::NOT_SUPPORTED;
 }
 
+void SUSBInterface::setInterruptFlag(const std::atomic<bool>* flag) {
+    if (m_impl) m_impl->interrupt = flag;
+}
+
 SUSBRes::E SUSBInterface::setAltSetting(uint8_t) {
     return SUSBRes::NOT_SUPPORTED;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Cmn/Base/SNoncopyable.h"
@@ -29,6 +30,9 @@ public:
     SUSBRes::E bulkTransfer(uint8_t endpoint, void* data, uint32_t length, uint32_t timeoutMs,
                             uint32_t& transferred);
     SUSBRes::E setAltSetting(uint8_t altSetting);
+    // While *flag is set, a bulk transfer that has waited a while ends as a time-out (soon, not at
+    // its own time-out); null, the default, waits it out. The flag must outlive the interface.
+    void setInterruptFlag(const std::atomic<bool>* flag);
 
 private:
     Inner::SUSBInterfaceImpl* m_impl;

@@ -121,6 +121,7 @@ SDevicePortRes::E SUSBDevicePort::open() {
     m_device.reset(new USBSDK::SUSBDevice(m_openedDevice));
     m_control.reset(new USBSDK::SUSBDeviceControl(*m_device));
     m_interface.reset(new USBSDK::SUSBInterface(*m_device));
+    m_interface->setInterruptFlag(m_interrupt);
     const SDevicePortRes::E result = openChannels();
     if (result != SDevicePortRes::SUCCESS) {
         destroyObjects();
@@ -211,6 +212,11 @@ SDevicePortRes::E SUSBDevicePort::requestOnEndpointZero(uint8_t requestType, uin
         KF_PORT_LOG("SUCCESS: SUSBDevicePort::requestOnEndpointZero");
     }
     return r;
+}
+
+void SUSBDevicePort::setInterruptFlag(const std::atomic<bool>* flag) {
+    m_interrupt = flag;
+    if (m_interface) m_interface->setInterruptFlag(flag);
 }
 
 bool SUSBDevicePort::close() {

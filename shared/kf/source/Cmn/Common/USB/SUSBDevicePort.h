@@ -30,6 +30,7 @@ public:
                                             uint16_t index, void* data, uint16_t length, uint32_t& done,
                                             uint32_t timeoutMs) override;
     bool close() override;
+    void setInterruptFlag(const std::atomic<bool>* flag) override;
     bool getLocalIpAddress(TKFString<char>& address) const override;
     bool getLocalIpAddress(SStaticBuffer<unsigned char, 4, 0>& address) const override;
     bool getLocalIpAddress(SStaticBuffer<unsigned char, 16, 0>& address) const override;
@@ -49,6 +50,7 @@ private:
     std::unique_ptr<USBSDK::SUSBDevice> m_device;
     std::unique_ptr<USBSDK::SUSBDeviceControl> m_control;
     std::unique_ptr<USBSDK::SUSBInterface> m_interface;
+    const std::atomic<bool>* m_interrupt = nullptr;
 };
 
 }  // namespace USB

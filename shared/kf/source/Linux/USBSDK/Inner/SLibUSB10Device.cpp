@@ -8,6 +8,7 @@
 #include "Cmn/USBSDK/Inner/DeviceIdReply.h"
 #include "Cmn/USBSDK/Inner/USBLog.h"
 #include "Cmn/USBSDK/SUSB.h"
+#include "Linux/USBSDK/Inner/InterruptibleBulkTransfer.h"
 
 namespace KestrinFramework {
 namespace USBSDK {
@@ -476,10 +477,14 @@ void SLibUSBDevice::releaseInterface(uint8_t interfaceNumber) {
 }
 
 SUSBRes::E SLibUSBDevice::bulkTransfer(uint8_t endpoint, void* data, uint32_t length, uint32_t timeoutMs,
-                                       uint32_t& transferred) {
+                                       uint32_t& transferred, const std::atomic<bool>* interrupt) {
     int count = 0;
-    const int r = libusb_bulk_transfer(m_handle, endpoint, static_cast<unsigned char*>(data),
-                                       static_cast<int>(length), &count, timeoutMs);
+    unsigned char* const bytes = static_cast<unsigned char*>(data);
+    const int r =
+        interrupt != nullptr
+            ? InterruptibleBulkTransfer(m_handle, endpoint, bytes, static_cast<int>(length), count, timeoutMs,
+                                        *interrupt)
+            : libusb_bulk_transfer(m_handle, endpoint, bytes, static_cast<int>(length), &count, timeoutMs);
     if (r == 0 || r == LIBUSB_ERROR_TIMEOUT) transferred = static_cast<uint32_t>(count);
     if (r != 0) {
         KF_USB_LOG(0, "[ERROR] SLibUSBDevice::bulkTransfer error: %d, '%ts'", r, Text(r));

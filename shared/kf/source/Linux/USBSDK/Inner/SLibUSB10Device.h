@@ -2,6 +2,7 @@
 
 #include <libusb.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 
@@ -78,8 +79,9 @@ public:
     void reattachDriverToInterface(uint8_t interfaceNumber);
     SUSBRes::E claimInterface(uint8_t interfaceNumber);
     void releaseInterface(uint8_t interfaceNumber);
+    // A set *interrupt ends a wait that has lasted a while (see InterruptibleBulkTransfer).
     SUSBRes::E bulkTransfer(uint8_t endpoint, void* data, uint32_t length, uint32_t timeoutMs,
-                            uint32_t& transferred);
+                            uint32_t& transferred, const std::atomic<bool>* interrupt = nullptr);
     SUSBRes::E controlTransfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
                                void* data, uint16_t length, uint32_t timeoutMs, uint16_t& transferred);
     SUSBRes::E clearHalt(uint8_t endpoint);

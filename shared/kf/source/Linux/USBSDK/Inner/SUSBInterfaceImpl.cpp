@@ -58,8 +58,8 @@ SUSBRes::E SUSBInterfaceImpl::bulkRead(void* data, uint32_t length, uint32_t tim
     transferred = 0;
     if (!opened) return SUSBRes::MISUSE;
     if (length == 0) return SUSBRes::SUCCESS;
-    if (lp.isOpened()) return lp.read(data, length, timeoutMs, transferred);
-    return device->device.bulkTransfer(inEndpoint, data, length, timeoutMs, transferred);
+    if (lp.isOpened()) return lp.read(data, length, timeoutMs, transferred, interrupt);
+    return device->device.bulkTransfer(inEndpoint, data, length, timeoutMs, transferred, interrupt);
 }
 
 SUSBRes::E SUSBInterfaceImpl::bulkWrite(const void* data, uint32_t length, uint32_t timeoutMs,
@@ -67,8 +67,9 @@ SUSBRes::E SUSBInterfaceImpl::bulkWrite(const void* data, uint32_t length, uint3
     transferred = 0;
     if (!opened) return SUSBRes::MISUSE;
     if (length == 0) return SUSBRes::SUCCESS;
-    if (lp.isOpened()) return lp.write(data, length, timeoutMs, transferred);
-    return device->device.bulkTransfer(outEndpoint, const_cast<void*>(data), length, timeoutMs, transferred);
+    if (lp.isOpened()) return lp.write(data, length, timeoutMs, transferred, interrupt);
+    return device->device.bulkTransfer(outEndpoint, const_cast<void*>(data), length, timeoutMs, transferred,
+                                       interrupt);
 }
 
 }  // namespace Inner

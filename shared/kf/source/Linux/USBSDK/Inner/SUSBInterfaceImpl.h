@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "Cmn/USBSDK/Inner/SUSBDeviceImpl.h"
 #include "Linux/USBSDK/Inner/SUSBLPDevice.h"
 
@@ -23,6 +25,8 @@ public:
     uint8_t inEndpoint = 0;
     uint8_t outEndpoint = 0;
     bool opened = false;
+    // The owner's cancel flag, or null; see SUSBInterface::setInterruptFlag.
+    const std::atomic<bool>* interrupt = nullptr;
 };
 
 }  // namespace Inner

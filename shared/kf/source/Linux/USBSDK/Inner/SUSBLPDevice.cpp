@@ -11,6 +11,7 @@
 
 #include "Cmn/Base/SElapser.h"
 #include "Cmn/Base/SSysError.h"
+#include "Cmn/NetSDK/Inner/PollWait.h"
 #include "Cmn/USBSDK/Inner/Cmn_Utils.h"
 #include "Cmn/USBSDK/Inner/DeviceIdReply.h"
 #include "Cmn/USBSDK/Inner/USBLog.h"
@@ -31,7 +32,8 @@ int OpenNode(const char* path) {
 }
 
 // Waits for the descriptor with poll, which has no FD_SETSIZE limit: >0 ready, 0 timed out, <0 error.
-int WaitFor(int fd, short events, uint32_t timeoutMs) {
+int WaitFor(int fd, short events, uint32_t timeoutMs, const std::atomic<bool>* interrupt) {
+    if (interrupt != nullptr) return NetSDK::Inner::PollWait(fd, events, timeoutMs, interrupt);
     pollfd p = {fd, events, 0};
     const int ms = timeoutMs > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(timeoutMs);
     int r;
@@ -169,8 +171,9 @@ SUSBRes::E SUSBLPDevice::getDeviceId(TKFString<char>& id) {
     return r;
 }
 
-SUSBRes::E SUSBLPDevice::read(void* data, uint32_t length, uint32_t timeoutMs, uint32_t& transferred) {
-    const int w = WaitFor(m_fd, POLLIN, timeoutMs);
+SUSBRes::E SUSBLPDevice::read(void* data, uint32_t length, uint32_t timeoutMs, uint32_t& transferred,
+                              const std::atomic<bool>* interrupt) {
+    const int w = WaitFor(m_fd, POLLIN, timeoutMs, interrupt);
     if (w < 0) {
         const int e = SSysError::GetLastErrorCode();
         KF_USB_LOG(0, "[ERROR] SUSBLPDevice::read: select error: %d, '%ts'", e,
@@ -191,13 +194,14 @@ SUSBRes::E SUSBLPDevice::read(void* data, uint32_t length, uint32_t timeoutMs, u
     return SUSBRes::SUCCESS;
 }
 
-SUSBRes::E SUSBLPDevice::write(const void* data, uint32_t length, uint32_t timeoutMs, uint32_t& transferred) {
+SUSBRes::E SUSBLPDevice::write(const void* data, uint32_t length, uint32_t timeoutMs, uint32_t& transferred,
+                               const std::atomic<bool>* interrupt) {
     transferred = 0;
     SElapser clock;
     uint32_t left = timeoutMs;
     const char* bytes = static_cast<const char*>(data);
     for (;;) {
-        const int w = WaitFor(m_fd, POLLOUT, left);
+        const int w = WaitFor(m_fd, POLLOUT, left, interrupt);
         if (w < 0) {
             const int e = SSysError::GetLastErrorCode();
             KF_USB_LOG(0, "[ERROR] SUSBLPDevice::write: select error: %d, '%ts'", e,

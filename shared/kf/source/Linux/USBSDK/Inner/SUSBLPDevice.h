@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 
@@ -59,8 +60,11 @@ public:
     SUSBRes::E open(const TKFString<char>& path);
     SUSBRes::E open(uint16_t bus, uint16_t address, uint16_t vendorId, uint16_t productId);
     SUSBRes::E getDeviceId(TKFString<char>& id);
-    SUSBRes::E read(void* data, uint32_t length, uint32_t timeoutMs, uint32_t& transferred);
-    SUSBRes::E write(const void* data, uint32_t length, uint32_t timeoutMs, uint32_t& transferred);
+    // A set *interrupt ends a wait that has lasted a while, as NetSDK::Inner::PollWait does.
+    SUSBRes::E read(void* data, uint32_t length, uint32_t timeoutMs, uint32_t& transferred,
+                    const std::atomic<bool>* interrupt = nullptr);
+    SUSBRes::E write(const void* data, uint32_t length, uint32_t timeoutMs, uint32_t& transferred,
+                     const std::atomic<bool>* interrupt = nullptr);
 
     static SUSBRes::E IoctlGetData(int fd, int nr, void* data, unsigned long size);
     static SUSBRes::E GetBusAddress(int fd, uint16_t& bus, uint16_t& address);
