@@ -1,8 +1,11 @@
 // The backend's Device over USB by its SANE name, and its USB reset, which must hit only the very
 // device of the handle when two identical scanners sit on the bus.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backend/cutter.h"
@@ -41,6 +44,22 @@ protected:
         UsbTest::TearDown();
     }
 
+    // A grey flatbed page of 200 x 150 pixels, up to its first read.
+    void StartGreyPage() {
+        KSRPParameters p;
+        p.xResolution = KSRPParamResolution::E(100);
+        p.yResolution = KSRPParamResolution::E(100);
+        p.imageComposition = PC::GRAY;
+        p.documentSource = KSRPParamSourceType::FLATBED;
+        p.width = KSRPFIX(2, 0);
+        p.length = KSRPFIX(1, 50);
+        ASSERT_EQ(SANE_STATUS_GOOD,
+                  device->start(p, 1, 1, new SANEBackendVREX::Cutter(width, width, 8, 1, 1, 0xFF, false),
+                                width * lines));
+        ASSERT_EQ(SANEBackendVREX::ssData, device->startPage());
+    }
+
+    static const unsigned long width = 200, lines = 150;
     std::vector<std::unique_ptr<UsbFixture::EmulatedScanner>> scanners;
     std::unique_ptr<SANEBackendVREX::Device> device;
 };
@@ -77,18 +96,7 @@ TEST_F(UsbDevice, AJobByTheSaneNameThenACancelThatCannotEndItResetsOnlyThatScann
     KSRPCapabilities caps;
     ASSERT_EQ(SANE_STATUS_GOOD, device->open(caps));
 
-    KSRPParameters p;
-    p.xResolution = KSRPParamResolution::E(100);
-    p.yResolution = KSRPParamResolution::E(100);
-    p.imageComposition = PC::GRAY;
-    p.documentSource = KSRPParamSourceType::FLATBED;
-    p.width = KSRPFIX(2, 0);
-    p.length = KSRPFIX(1, 50);
-    const unsigned long width = 200, lines = 150;
-    ASSERT_EQ(SANE_STATUS_GOOD,
-              device->start(p, 1, 1, new SANEBackendVREX::Cutter(width, width, 8, 1, 1, 0xFF, false),
-                            width * lines));
-    ASSERT_EQ(SANEBackendVREX::ssData, device->startPage());
+    ASSERT_NO_FATAL_FAILURE(StartGreyPage());
     std::vector<uint8_t> page, buf(4096);
     for (int i = 0; i < 100; ++i) {  // a bound against a runaway only
         size_t len = 0;
@@ -103,6 +111,43 @@ TEST_F(UsbDevice, AJobByTheSaneNameThenACancelThatCannotEndItResetsOnlyThatScann
     device->cancel();
     EXPECT_FALSE(WasReset(*scanners[0]));
     EXPECT_TRUE(WasReset(*scanners[1]));
+}
+
+// The scanner never answers the block's announcement, and the bulk read would wait out the port's
+// time-out: a cancel from another thread ends it within a second, and the job closes cleanly.
+TEST_F(UsbDevice, ACancelFromAnotherThreadEndsAStalledBulkRead) {
+    typedef std::chrono::steady_clock Clock;
+    AddPair("compressions = 0x01\nfault READ_IMAGE #1 silent");
+    device.reset(new SANEBackendVREX::Device("usb;1234;5678;EMU-A"));
+    KSRPCapabilities caps;
+    ASSERT_EQ(SANE_STATUS_GOOD, device->open(caps));
+    ASSERT_NO_FATAL_FAILURE(StartGreyPage());
+    std::atomic<Clock::rep> cancelledAt{0};
+    std::thread canceller([&] {
+        scanners[0]->log().waitFor(
+            [](const std::vector<scanemu::LogEntry>& e) {
+                return !e.empty() && e.back().name == "READ IMAGE";
+            },
+            std::chrono::milliseconds(3000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cancelledAt = Clock::now().time_since_epoch().count();
+        device->cancel();
+    });
+    std::vector<uint8_t> buf(4096);
+    size_t len = 0;
+    const SANEBackendVREX::StreamStatus s = device->read(buf.data(), buf.size(), len);
+    const Clock::time_point end = Clock::now();
+    canceller.join();
+    const Clock::time_point cancelled{Clock::duration(cancelledAt.load())};
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(end - cancelled).count(), 1000);
+    EXPECT_EQ(SANEBackendVREX::ssError, s);
+    EXPECT_EQ(SANE_STATUS_CANCELLED, device->saneStatus());
+    // ABORT and RELEASE, sent after the cancel, still got their answers: no reset was needed.
+    const std::vector<std::string> commands = scanners[0]->bulkCommands();
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ("ABORT", commands[commands.size() - 2]);
+    EXPECT_EQ("RELEASE", commands.back());
+    EXPECT_FALSE(WasReset(*scanners[0]));
 }
 
 }  // namespace
