@@ -35,9 +35,8 @@ int ResultOf(const libusb_transfer& transfer, bool interrupted) {
 }
 }  // namespace
 
-int InterruptibleBulkTransfer(libusb_device_handle* handle, uint8_t endpoint, unsigned char* data,
-                              int length, int& transferred, uint32_t timeoutMs,
-                              const std::atomic<bool>& interrupt) {
+int InterruptibleBulkTransfer(libusb_device_handle* handle, uint8_t endpoint, unsigned char* data, int length,
+                              int& transferred, uint32_t timeoutMs, const std::atomic<bool>& interrupt) {
     typedef std::chrono::steady_clock Clock;
     const Clock::time_point graceEnd =
         Clock::now() + std::chrono::milliseconds(NetSDK::Inner::kInterruptGraceMs);
@@ -45,8 +44,7 @@ int InterruptibleBulkTransfer(libusb_device_handle* handle, uint8_t endpoint, un
     if (transfer == nullptr) return LIBUSB_ERROR_NO_MEM;
     // On the heap: should libusb never finish the transfer, both stay with it (see below).
     int* const completed = new int(0);
-    libusb_fill_bulk_transfer(transfer, handle, endpoint, data, length, MarkCompleted, completed,
-                              timeoutMs);
+    libusb_fill_bulk_transfer(transfer, handle, endpoint, data, length, MarkCompleted, completed, timeoutMs);
     int r = libusb_submit_transfer(transfer);
     if (r < 0) {
         libusb_free_transfer(transfer);
