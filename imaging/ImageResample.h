@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "imaging/Inner/ByteArray.h"
@@ -137,6 +138,9 @@ private:
     ImgLib::Raster::ByteArray carrySpare;
     // Custom's horizontally scaled source lines, reused across calls.
     ImgLib::Raster::ByteArray scaledLines;
+    // Custom's column taps, kept while the widths stay (a band made in parts needs them for every part).
+    std::shared_ptr<void> columnTaps;
+    uint64_t columnTapsKey[3] = {0, 0, 0};
     // The output rows of a band that ApplyCustomRows asks for.
     uint64_t windowFirst = 0;
     uint64_t windowRows = UINT64_MAX;

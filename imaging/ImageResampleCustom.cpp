@@ -228,8 +228,15 @@ long CImageResample::ApplyCustomImpl(Depth depth, unsigned long width, unsigned 
     if (size) *size = IMAGEtagSIZE{outWidth, end - first};
     if (!dst) return static_cast<long>(total);
 
-    ColumnTaps columns;
-    if (!columns.build(outWidth, width, xScale, channels)) return -1;
+    const uint64_t key[3] = {outWidth, width, channels};
+    if (!columnTaps || !std::equal(key, key + 3, columnTapsKey)) {
+        columnTaps.reset();
+        std::shared_ptr<ColumnTaps> built(new (std::nothrow) ColumnTaps);
+        if (!built || !built->build(outWidth, width, xScale, channels)) return -1;
+        columnTaps = built;
+        std::copy(key, key + 3, columnTapsKey);
+    }
+    const ColumnTaps& columns = *static_cast<const ColumnTaps*>(columnTaps.get());
     const double rowStep =
         stage == fsFirst ? yScale : static_cast<double>(lines) / static_cast<double>(height);
 

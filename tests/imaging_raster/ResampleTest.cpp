@@ -586,3 +586,20 @@ TEST(Resample, CustomRowsInPartsMakeTheWholeBand) {
     Bytes out(64);
     EXPECT_EQ(v.r.ApplyCustomRows(8, 1, 8, line.data(), fsFirst, out.data(), nullptr, 0, 1), -1);
 }
+
+// Custom keeps its column taps between bands; a new request with another scale must not reuse them,
+// even when the band's widths are the same.
+TEST(Resample, CustomRecreatedWithAnotherScaleDropsItsTaps) {
+    std::mt19937 rng(3);
+    const Bytes src = RandomBytes(16 * 4, rng);
+    auto run = [&](CImageResample& r, uint64_t requestWidth) {
+        tagRESAMPLEINFO info = Request(rmCustom, requestWidth, 4, 32, 8);
+        r.Create(&info);
+        Bytes out(32 * 8);
+        EXPECT_EQ(r.Apply(16, 4, 8, src.data(), fsFirst, out.data(), nullptr), static_cast<long>(out.size()));
+        return out;
+    };
+    CImageResample reused, fresh;
+    run(reused, 16);
+    EXPECT_TRUE(run(reused, 8) == run(fresh, 8));
+}
