@@ -46,6 +46,15 @@ long Converter::conv(unsigned long lines, const unsigned char* src, FilterStage 
     return bytes;
 }
 
+long Converter::convRows(unsigned long lines, const unsigned char* src, FilterStage stage, unsigned char* dst,
+                         IMAGEtagSIZE* produced, uint64_t firstRow, uint64_t rows) {
+    IMAGEtagSIZE size{0, 0};
+    const long bytes =
+        m_resample.ApplyCustomRows(m_width, lines, m_bits, src, stage, dst, &size, firstRow, rows);
+    if (produced) *produced = bytes > 0 ? size : IMAGEtagSIZE{0, 0};
+    return bytes;
+}
+
 int Converter::scale_to_power(int s) {
     for (int k = 6; k >= 1; --k)
         if ((s >> k) & 1) return k;

@@ -16,6 +16,11 @@ public:
     // produced (0 when none, -1 when the resampler refuses) and their geometry in `produced`.
     long conv(unsigned long lines, const unsigned char* src, FilterStage stage, unsigned char* dst,
               IMAGEtagSIZE* produced = nullptr);
+    // As conv, but only output rows [firstRow, firstRow + rows) of the band; see makesParts.
+    long convRows(unsigned long lines, const unsigned char* src, FilterStage stage, unsigned char* dst,
+                  IMAGEtagSIZE* produced, uint64_t firstRow, uint64_t rows);
+    // Whether a band can be made in parts with convRows (scaling in both directions).
+    bool makesParts() const { return m_scale_x > 1 && m_scale_y > 1; }
 
     // The exponent k of the highest power 2^k (k = 1..6) set in s; 0 for s of 0 or 1.
     static int scale_to_power(int s);

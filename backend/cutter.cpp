@@ -99,6 +99,16 @@ void Cutter::free() {
     m_buffer_capacity = 0;
     m_work.reset();
     m_work_capacity = 0;
+    dropParts();
+    m_part_copy.reset();
+    m_part_copy_capacity = 0;
+}
+
+void Cutter::dropParts() {
+    m_part_src = nullptr;
+    m_part_lines = 0;
+    m_part_next = 0;
+    m_part_end = 0;
 }
 
 void Cutter::setRealBytesPerLine(unsigned long bytes) {
@@ -131,18 +141,33 @@ void Cutter::setRealBytesPerLine(unsigned long bytes) {
     }
     m_offset = 0;
     m_applyed_bytes = 0;
+    dropParts();
 }
 
 unsigned long Cutter::apply(const unsigned char* lines, unsigned long count) {
     const unsigned long n = std::min(count, kBandLines);
     m_applyed_bytes = 0;
     m_offset = 0;
+    dropParts();
     if (n == 0 || failed()) return n;
     if (m_converter) {
         STREAM_LOG(Log(), 1, "size = %lu, lines = %lu, real_size = %lu",
                    static_cast<unsigned long>(m_scale_y * m_need_bpl * n), n,
                    static_cast<unsigned long>(m_scale_y * m_scale_x * m_real_bpl * n));
-        convertAndCut(lines, n, m_stage);
+        IMAGEtagSIZE size{0, 0};
+        const uint64_t factor = static_cast<uint64_t>(m_scale_x) * static_cast<uint64_t>(m_scale_y);
+        if (m_converter->makesParts() && m_converter->conv(n, lines, m_stage, nullptr, &size) > 0 &&
+            size.height > factor) {
+            // Parts of about the source band's size.
+            m_part_src = lines;
+            m_part_lines = n;
+            m_part_stage = m_stage;
+            m_part_end = size.height;
+            m_part_rows = size.height / factor;
+            nextPart();
+        } else {
+            convertAndCut(lines, n, m_stage);
+        }
         m_stage = fsMiddle;
     } else {
         STREAM_LOG(Log(), 1, "size = %lu, lines = %lu, real_size = %lu",
@@ -162,8 +187,23 @@ bool Cutter::finish() {
     return hasData();
 }
 
+void Cutter::nextPart() {
+    const uint64_t first = m_part_next;
+    const uint64_t rows = std::min(m_part_rows, m_part_end - first);
+    m_part_next = first + rows;
+    m_applyed_bytes = 0;
+    m_offset = 0;
+    if (!convertAndCut(m_part_src, m_part_lines, m_part_stage, first, rows) || !hasData()) {
+        // Nothing more comes of this band: the page ends with filler rather than asking forever.
+        m_bad_block = true;
+        dropParts();
+    }
+    if (m_part_next >= m_part_end) dropParts();
+}
+
 unsigned long Cutter::getData(unsigned char* dst, unsigned long max) {
     STREAM_LOG(Log(), 0, "size = %lu", max);
+    if (m_offset >= m_applyed_bytes && m_part_next < m_part_end) nextPart();
     const uint64_t n = std::min<uint64_t>(max, m_applyed_bytes - m_offset);
     if (n) std::memcpy(dst, (m_view ? m_view : m_buffer.get()) + m_offset, n);
     m_offset += n;
@@ -171,6 +211,17 @@ unsigned long Cutter::getData(unsigned char* dst, unsigned long max) {
 }
 
 void Cutter::keepPending() {
+    if (m_part_next < m_part_end && m_part_src != m_part_copy.get()) {
+        // The rest of the band is made from lines that are about to be read over.
+        const uint64_t size = static_cast<uint64_t>(m_part_lines) * m_real_bpl;
+        if (!reserve(m_part_copy, m_part_copy_capacity, size)) {
+            m_bad_block = true;
+            dropParts();
+        } else {
+            std::memcpy(m_part_copy.get(), m_part_src, size);
+            m_part_src = m_part_copy.get();
+        }
+    }
     if (!m_view) return;
     const unsigned char* rest = m_view + m_offset;
     const uint64_t size = m_applyed_bytes - m_offset;
@@ -197,10 +248,16 @@ bool Cutter::reserve(TRDCommon::auto_ptr_array<unsigned char>& buffer, uint64_t&
     return true;
 }
 
-bool Cutter::convertAndCut(const unsigned char* lines, unsigned long count, FilterStage stage) {
+bool Cutter::convertAndCut(const unsigned char* lines, unsigned long count, FilterStage stage,
+                           uint64_t firstRow, uint64_t rows) {
+    const bool whole = rows == UINT64_MAX;
+    auto conv = [&](unsigned char* dst, IMAGEtagSIZE* produced) {
+        return whole ? m_converter->conv(count, lines, stage, dst, produced)
+                     : m_converter->convRows(count, lines, stage, dst, produced, firstRow, rows);
+    };
     // The resampler says how much it will write; only what it wrote is handed out.
     IMAGEtagSIZE size{0, 0};
-    const long bytes = m_converter->conv(count, lines, stage, nullptr, &size);
+    const long bytes = conv(nullptr, &size);
     if (bytes <= 0) {
         if (bytes < 0) m_bad_block = true;
         return bytes == 0;
@@ -221,8 +278,7 @@ bool Cutter::convertAndCut(const unsigned char* lines, unsigned long count, Filt
         return false;
     }
     IMAGEtagSIZE written{0, 0};
-    if (m_converter->conv(count, lines, stage, target.get(), &written) != bytes ||
-        written.height != size.height) {
+    if (conv(target.get(), &written) != bytes || written.height != size.height) {
         m_bad_block = true;
         return false;
     }

@@ -32,7 +32,7 @@ public:
     // page's last source line until it knows no line follows, and this delivers what comes of it.
     // True when new output is buffered; false when there is nothing more (every later call too).
     bool finish();
-    bool hasData() const { return m_offset < m_applyed_bytes; }
+    bool hasData() const { return m_offset < m_applyed_bytes || m_part_next < m_part_end; }
     unsigned long getData(unsigned char* dst, unsigned long max);
     // Lines that need no fitting are handed out from the applied block itself; before that block is
     // freed or read over, this copies what is left of them into the Cutter's own buffer.
@@ -49,7 +49,11 @@ private:
     // Output lines from `count` lines of `lineBytes` bytes at `src`, into the line buffer.
     bool cut(const unsigned char* src, unsigned long count, unsigned long lineBytes);
     // Converts one band (or flushes with fsLast) into the work buffer and cuts what came of it.
-    bool convertAndCut(const unsigned char* lines, unsigned long count, FilterStage stage);
+    bool convertAndCut(const unsigned char* lines, unsigned long count, FilterStage stage,
+                       uint64_t firstRow = 0, uint64_t rows = UINT64_MAX);
+    // Makes and cuts the next part of a band that is handed out in parts.
+    void nextPart();
+    void dropParts();
     static bool reserve(TRDCommon::auto_ptr_array<unsigned char>& buffer, uint64_t& capacity, uint64_t size);
 
     uint64_t m_applyed_bytes;  // output bytes held in the line buffer
@@ -72,6 +76,17 @@ private:
     // The Converter's output before it is fitted, when fitting needs a second buffer.
     TRDCommon::auto_ptr_array<unsigned char> m_work;
     uint64_t m_work_capacity = 0;
+    // A scaled band larger than its source band is made and handed out a part at a time, so that no
+    // more than about one source band of output is held: the band's lines (the caller's until
+    // keepPending copies them), its stage and the output rows still to make.
+    const unsigned char* m_part_src = nullptr;
+    unsigned long m_part_lines = 0;
+    FilterStage m_part_stage = fsFirst;
+    uint64_t m_part_next = 0;
+    uint64_t m_part_end = 0;
+    uint64_t m_part_rows = 0;
+    TRDCommon::auto_ptr_array<unsigned char> m_part_copy;
+    uint64_t m_part_copy_capacity = 0;
     bool m_finished = false;
     bool m_bad_geometry = false;
     bool m_bad_block = false;

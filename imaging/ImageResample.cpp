@@ -6,6 +6,8 @@ CImageResample::~CImageResample() = default;
 
 int CImageResample::Create(tagRESAMPLEINFO* request) {
     info = *request;
+    // The taps follow from the scale.
+    columnTaps.reset();
     if (info->method == rmCustom) {
         xScale = static_cast<double>(info->dstWidth) / static_cast<double>(info->srcWidth);
         yScale = static_cast<double>(info->dstHeight) / static_cast<double>(info->srcHeight);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "imaging/Inner/ByteArray.h"
@@ -63,6 +64,12 @@ public:
                        const unsigned char* src, FilterStage stage, unsigned char* dst, IMAGEtagSIZE* size);
     long ApplyCustom(unsigned long width, unsigned long height, unsigned int bitsPerPixel,
                      const unsigned char* src, FilterStage stage, unsigned char* dst, IMAGEtagSIZE* size);
+    // Custom only: rows [firstRow, firstRow + rows) of what Apply would make of this band, written from
+    // the start of `dst`; the band counts into the page only with the call whose rows reach its end, so
+    // a band may be made in parts, in order, by calls that pass it whole each time.
+    long ApplyCustomRows(unsigned long width, unsigned long height, unsigned int bitsPerPixel,
+                         const unsigned char* src, FilterStage stage, unsigned char* dst, IMAGEtagSIZE* size,
+                         uint64_t firstRow, uint64_t rows);
     long ApplyExponentH(unsigned long width, unsigned long height, unsigned int bitsPerPixel,
                         const unsigned char* src, FilterStage stage, unsigned char* dst, IMAGEtagSIZE* size);
     long ApplyExponentV(unsigned long width, unsigned long height, unsigned int bitsPerPixel,
@@ -131,4 +138,10 @@ private:
     ImgLib::Raster::ByteArray carrySpare;
     // Custom's horizontally scaled source lines, reused across calls.
     ImgLib::Raster::ByteArray scaledLines;
+    // Custom's column taps, kept while the widths stay (a band made in parts needs them for every part).
+    std::shared_ptr<void> columnTaps;
+    uint64_t columnTapsKey[3] = {0, 0, 0};
+    // The output rows of a band that ApplyCustomRows asks for.
+    uint64_t windowFirst = 0;
+    uint64_t windowRows = UINT64_MAX;
 };

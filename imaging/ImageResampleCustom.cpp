@@ -1,5 +1,6 @@
 // Scaling by real factors: bilinear at 8 and 24 bits, nearest pixel at 1 bit. Nothing is carried
 // across bands; the line counts follow the page's running totals so that they do not drift.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -180,6 +181,18 @@ RASTER_VECTORIZE void BlendRows(const unsigned char* __restrict top, const unsig
 
 }  // namespace
 
+long CImageResample::ApplyCustomRows(unsigned long width, unsigned long height, unsigned int bitsPerPixel,
+                                     const unsigned char* src, FilterStage stage, unsigned char* dst,
+                                     IMAGEtagSIZE* size, uint64_t firstRow, uint64_t rows) {
+    if (!info || info->method != rmCustom) return -1;
+    windowFirst = firstRow;
+    windowRows = rows;
+    const long bytes = ApplyCustom(width, height, bitsPerPixel, src, stage, dst, size);
+    windowFirst = 0;
+    windowRows = UINT64_MAX;
+    return bytes;
+}
+
 long CImageResample::ApplyCustomImpl(Depth depth, unsigned long width, unsigned long height,
                                      const unsigned char* src, FilterStage stage, unsigned char* dst,
                                      IMAGEtagSIZE* size) {
@@ -201,18 +214,29 @@ long CImageResample::ApplyCustomImpl(Depth depth, unsigned long width, unsigned 
     else if (!CheckedMul(outWidth, channels, rowBytes))
         return -1;
     if (!CheckedMul(lines, rowBytes, total)) return -1;
+    // Only the rows of the window are made; the band's rows stay what they are without one.
+    const uint64_t first = std::min(windowFirst, lines);
+    const uint64_t end = first + std::min(windowRows, lines - first);
+    total = (end - first) * rowBytes;
 
-    if (dst) {
-        // Only a writing call counts the band into the page.
+    if (dst && end == lines) {
+        // Only a writing call that reaches the band's end counts the band into the page.
         inSoFar = in;
         outSoFar = before + static_cast<double>(lines);
     }
     if (total == 0 || width == 0) return 0;
-    if (size) *size = IMAGEtagSIZE{outWidth, lines};
+    if (size) *size = IMAGEtagSIZE{outWidth, end - first};
     if (!dst) return static_cast<long>(total);
 
-    ColumnTaps columns;
-    if (!columns.build(outWidth, width, xScale, channels)) return -1;
+    const uint64_t key[3] = {outWidth, width, channels};
+    if (!columnTaps || !std::equal(key, key + 3, columnTapsKey)) {
+        columnTaps.reset();
+        std::shared_ptr<ColumnTaps> built(new (std::nothrow) ColumnTaps);
+        if (!built || !built->build(outWidth, width, xScale, channels)) return -1;
+        columnTaps = built;
+        std::copy(key, key + 3, columnTapsKey);
+    }
+    const ColumnTaps& columns = *static_cast<const ColumnTaps*>(columnTaps.get());
     const double rowStep =
         stage == fsFirst ? yScale : static_cast<double>(lines) / static_cast<double>(height);
 
@@ -228,10 +252,10 @@ long CImageResample::ApplyCustomImpl(Depth depth, unsigned long width, unsigned 
         uint64_t repeat = outWidth % width == 0 ? outWidth / width : 0;
         for (uint64_t x = 0; repeat && x < outWidth; ++x)
             if (nearest[x] != x / repeat) repeat = 0;
-        for (uint64_t j = 0; j < lines; ++j) {
+        for (uint64_t j = first; j < end; ++j) {
             const Tap r = MakeTap(static_cast<double>(j) / rowStep, height);
             const uint64_t row = (1.0 - r.w >= 0.5 ? r.i0 : r.i1) * width;
-            unsigned char* out = dst + j * rowBytes;
+            unsigned char* out = dst + (j - first) * rowBytes;
             if (repeat) {
                 RepeatBits(src, row, width, out, 0, repeat);
                 continue;
@@ -261,9 +285,9 @@ long CImageResample::ApplyCustomImpl(Depth depth, unsigned long width, unsigned 
         slotRow[s] = row;
         return slot[s];
     };
-    for (uint64_t j = 0; j < lines; ++j) {
+    for (uint64_t j = first; j < end; ++j) {
         const Tap r = MakeTap(static_cast<double>(j) / rowStep, height);
-        unsigned char* out = dst + j * rowBytes;
+        unsigned char* out = dst + (j - first) * rowBytes;
         const unsigned char* top = scaled(r.i0, UINT64_MAX);
         if (r.w == 0) {
             // top * 1 + bottom * 0 is top itself.

@@ -2,6 +2,7 @@
 // the page is cut into bands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -531,3 +532,74 @@ TEST(Resample, GreyRampsTruncateAsDocumented) {
 }
 
 }  // namespace
+
+// A band made in parts of any size, each call passing the band whole, is the band made at once, and
+// the page goes on as if it had been: the band counts into the page only with its last part.
+TEST(Resample, CustomRowsInPartsMakeTheWholeBand) {
+    std::mt19937 rng(11);
+    struct Scale {
+        uint64_t srcWidth, dstWidth, band, dstBand;
+    };
+    // Whole factors as the backend asks for them, and 1.5 (lines that carry rounding across bands).
+    const Scale scales[] = {{16, 32, 256, 512}, {16, 48, 256, 768}, {16, 64, 256, 1024}, {16, 24, 256, 384}};
+    const unsigned long bands[] = {37, 64, 1, 61};
+    for (unsigned bits : {1u, 8u, 24u})
+        for (const Scale& s : scales)
+            for (uint64_t part : {uint64_t{1}, uint64_t{3}, uint64_t{32}, uint64_t{1000}}) {
+                SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(s.srcWidth) + " -> " +
+                             std::to_string(s.dstWidth) + ", parts of " + std::to_string(part));
+                tagRESAMPLEINFO info = Request(rmCustom, s.srcWidth, s.band, s.dstWidth, s.dstBand);
+                CImageResample whole, parts;
+                whole.Create(&info);
+                parts.Create(&info);
+                const uint64_t rowBytes = RowBytes(s.dstWidth, bits);
+                FilterStage stage = fsFirst;
+                for (unsigned long lines : bands) {
+                    const Bytes src = RandomBytes(RowBytes(s.srcWidth, bits) * lines, rng);
+                    IMAGEtagSIZE size{};
+                    const long bytes =
+                        whole.Apply(s.srcWidth, lines, bits, src.data(), stage, nullptr, &size);
+                    ASSERT_GT(bytes, 0);
+                    Bytes expected(static_cast<size_t>(bytes)), got;
+                    ASSERT_EQ(whole.Apply(s.srcWidth, lines, bits, src.data(), stage, expected.data(), &size),
+                              bytes);
+                    for (uint64_t first = 0; first < size.height; first += part) {
+                        const uint64_t n = std::min(part, size.height - first);
+                        Bytes out(n * rowBytes, 0xA5);
+                        IMAGEtagSIZE partSize{};
+                        ASSERT_EQ(parts.ApplyCustomRows(s.srcWidth, lines, bits, src.data(), stage, nullptr,
+                                                        &partSize, first, n),
+                                  static_cast<long>(out.size()));
+                        ASSERT_EQ(parts.ApplyCustomRows(s.srcWidth, lines, bits, src.data(), stage,
+                                                        out.data(), &partSize, first, n),
+                                  static_cast<long>(out.size()));
+                        EXPECT_EQ(partSize.height, n);
+                        got.insert(got.end(), out.begin(), out.end());
+                    }
+                    ASSERT_TRUE(got == expected) << lines << " lines";
+                    stage = fsMiddle;
+                }
+            }
+    // Only Custom makes parts.
+    PowerOfTwo v(rmExponentV, 1);
+    const Bytes line(8, 1);
+    Bytes out(64);
+    EXPECT_EQ(v.r.ApplyCustomRows(8, 1, 8, line.data(), fsFirst, out.data(), nullptr, 0, 1), -1);
+}
+
+// Custom keeps its column taps between bands; a new request with another scale must not reuse them,
+// even when the band's widths are the same.
+TEST(Resample, CustomRecreatedWithAnotherScaleDropsItsTaps) {
+    std::mt19937 rng(3);
+    const Bytes src = RandomBytes(16 * 4, rng);
+    auto run = [&](CImageResample& r, uint64_t requestWidth) {
+        tagRESAMPLEINFO info = Request(rmCustom, requestWidth, 4, 32, 8);
+        r.Create(&info);
+        Bytes out(32 * 8);
+        EXPECT_EQ(r.Apply(16, 4, 8, src.data(), fsFirst, out.data(), nullptr), static_cast<long>(out.size()));
+        return out;
+    };
+    CImageResample reused, fresh;
+    run(reused, 16);
+    EXPECT_TRUE(run(reused, 8) == run(fresh, 8));
+}

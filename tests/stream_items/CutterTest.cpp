@@ -319,3 +319,73 @@ TEST(PixAndByteOperations, DepthAndLineBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+const ScaleCase kPartScales[] = {
+    {2, 2, rmCustom, 0}, {3, 3, rmCustom, 0}, {2, 4, rmCustom, 0}, {4, 4, rmCustom, 0}};
+
+}  // namespace
+
+// A band that scales both ways is handed out in parts of about its own size; what comes out is still
+// what the resampler makes of the whole band, for blocks the size the scanner sends (64 lines) and
+// heights that are no multiple of a part or a band, read in any sizes.
+TEST(Cutter, ScaledBandsInPartsMatchWholeBands) {
+    const std::initializer_list<unsigned long> pages[] = {{64, 64, 37}, {1, 5, 256, 3}, {300, 61}};
+    for (unsigned bits : {1u, 8u, 24u}) {
+        const unsigned long bpl = bits == 1 ? 3 : bits == 8 ? 11 : 33;
+        const unsigned char filler = bits == 1 ? 0x00 : 0xFF;
+        for (const auto& heights : pages) {
+            const std::vector<Block> blocks = PageOf(bpl, heights, bits + 40);
+            unsigned long lines = 0;
+            for (const Block& b : blocks) lines += b.lines;
+            for (const ScaleCase& s : kPartScales)
+                for (size_t readSize : {size_t{1}, size_t{77}, size_t{1} << 20}) {
+                    SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(lines) + " lines, scale " +
+                                 std::to_string(s.sx) + "x" + std::to_string(s.sy) + ", reads of " +
+                                 std::to_string(readSize));
+                    const size_t need = bpl * s.sx + (readSize == 77 ? 5 : 0);
+                    Cutter cutter(need, bpl * 8 / bits, static_cast<int>(bits), s.sx, s.sy, filler,
+                                  bits == 24);
+                    const Bytes got = RunPage(cutter, blocks, readSize);
+                    ASSERT_EQ(got.size(), lines * s.sy * need);
+                    ASSERT_TRUE(got == Reference(blocks, bits, s, need, filler, bits == 24));
+                    EXPECT_FALSE(cutter.failed());
+                }
+        }
+    }
+}
+
+// The parts still to come are made from the block's lines: once keepPending was called the block may
+// be read over, and the rest of the band must come out as if it had not been.
+TEST(Cutter, PartsStillToComeOutliveTheirBlock) {
+    const unsigned long bpl = 12;
+    const std::vector<Block> blocks = PageOf(bpl, {64, 37}, 5);
+    const ScaleCase& s = kPartScales[0];
+    const Bytes expected = Reference(blocks, 8, s, bpl * 2, 0xFF, false);
+    Cutter cutter(bpl * 2, bpl, 8, s.sx, s.sy, 0xFF, false);
+    Bytes got, buf(100);
+    for (const Block& b : blocks) {
+        Bytes block = b.data;
+        cutter.setRealBytesPerLine(bpl);
+        ASSERT_EQ(cutter.apply(block.data(), b.lines), b.lines);
+        ASSERT_TRUE(cutter.hasData());
+        const unsigned long k = cutter.getData(buf.data(), buf.size());
+        got.insert(got.end(), buf.begin(), buf.begin() + static_cast<long>(k));
+        cutter.keepPending();
+        std::fill(block.begin(), block.end(), 0x5A);
+        while (cutter.hasData()) {
+            const unsigned long n = cutter.getData(buf.data(), buf.size());
+            ASSERT_GT(n, 0u);
+            got.insert(got.end(), buf.begin(), buf.begin() + static_cast<long>(n));
+        }
+    }
+    while (cutter.finish())
+        while (cutter.hasData()) {
+            const unsigned long n = cutter.getData(buf.data(), buf.size());
+            ASSERT_GT(n, 0u);
+            got.insert(got.end(), buf.begin(), buf.begin() + static_cast<long>(n));
+        }
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+}
