@@ -23,8 +23,7 @@
 
 #include "scan_reference/ScanReference.h"
 #include "test_support/Unavailable.h"
-#include "usb_fixture/EmulatedScanner.h"
-#include "usb_fixture/UsbTest.h"
+#include "usb_fixture/ScannerFrontEndTest.h"
 
 namespace {
 
@@ -42,29 +41,8 @@ bool WriteFile(const std::string& path, const std::string& text) {
     return static_cast<bool>(file);
 }
 
-class UsbListing : public UsbFixture::UsbTest {
+class UsbListing : public UsbFixture::ScannerFrontEndTest {
 protected:
-    void SetUp() override {
-        UsbTest::SetUp();
-        char pattern[] = "/tmp/vrex-usb-listing-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        std::ofstream(m_dir + "/dll.conf") << "vrex\n";
-    }
-    void TearDown() override {
-        scanners.clear();
-        UsbTest::TearDown();
-        std::system(("rm -rf " + m_dir).c_str());
-    }
-    UsbFixture::EmulatedScanner& addScanner(const std::string& configText, uint8_t address) {
-        scanemu::EmulatorConfig config;
-        std::string error;
-        EXPECT_TRUE(scanemu::parseConfigText(configText, config, error)) << error;
-        configs.push_back(config);
-        scanners.emplace_back(new UsbFixture::EmulatedScanner(*bus, config, address));
-        return *scanners.back();
-    }
-
     // scanimage ARGS in the testbed, in a mount namespace of its own where /opt and /usr/local/etc
     // hold only the files the test gives; at most 60 s. Status 125: the namespace could not be made.
     FrontEndRun scanimage(const std::vector<std::string>& args) {
@@ -132,11 +110,6 @@ protected:
     }
 
     std::vector<std::pair<std::string, std::string>> files;
-    std::vector<scanemu::EmulatorConfig> configs;
-    std::vector<std::unique_ptr<UsbFixture::EmulatedScanner>> scanners;
-
-private:
-    std::string m_dir;
 };
 
 const char kOemConf[] = "/opt/norv/kestrin-scan/bin/scanner/share/oem.conf";

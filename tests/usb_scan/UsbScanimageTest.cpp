@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "scan_reference/ScanReference.h"
-#include "usb_fixture/EmulatedScanner.h"
-#include "usb_fixture/UsbTest.h"
+#include "usb_fixture/ScannerFrontEndTest.h"
 
 namespace usbscan {
 namespace {
@@ -26,29 +25,8 @@ struct ScanRun {
     std::string out, err;
 };
 
-class UsbScanimage : public UsbFixture::UsbTest {
+class UsbScanimage : public UsbFixture::ScannerFrontEndTest {
 protected:
-    void SetUp() override {
-        UsbTest::SetUp();
-        char pattern[] = "/tmp/vrex-usb-scanimage-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        std::ofstream(m_dir + "/dll.conf") << "vrex\n";
-    }
-    void TearDown() override {
-        scanners.clear();
-        UsbTest::TearDown();
-        std::system(("rm -rf " + m_dir).c_str());
-    }
-    UsbFixture::EmulatedScanner& addScanner(const std::string& configText, uint8_t address) {
-        scanemu::EmulatorConfig config;
-        std::string error;
-        EXPECT_TRUE(scanemu::parseConfigText(configText, config, error)) << error;
-        configs.push_back(config);
-        scanners.emplace_back(new UsbFixture::EmulatedScanner(*bus, config, address));
-        return *scanners.back();
-    }
-
     // scanimage ARGS in the testbed (what umockdev-run does), at most 60 s.
     ScanRun scanimage(const std::vector<std::string>& args) {
         ScanRun run;
@@ -116,12 +94,6 @@ protected:
                   scanref::compareRasters(
                       scanref::expectedFrame(scanref::rasterOf(sent[0]), window, request, dpi, false), page));
     }
-
-    std::vector<scanemu::EmulatorConfig> configs;
-    std::vector<std::unique_ptr<UsbFixture::EmulatedScanner>> scanners;
-
-private:
-    std::string m_dir;
 };
 
 const std::vector<std::string> kFlatbedGrey = {"--format=pnm",
