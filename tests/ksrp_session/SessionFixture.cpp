@@ -52,12 +52,11 @@ KSRPParameters SessionFixture::Params(KSRPParamImageComposition::E composition,
     return p;
 }
 
-KSRPRes::E SessionFixture::ReadPage(Page& page, KSRPOutputConversionType::E type) {
+KSRPRes::E ReadWholePage(Inner::KSRPSessionImpl& session, KSRPOutputConversionType::E type, Page& page) {
     page = Page();
-    // A page of this window has at most three blocks of 64 lines; the bound only stops a runaway.
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < 64; ++i) {  // a bound against a runaway only
         KSRPImageBlock block;
-        const KSRPRes::E r = session->getImageBlock(type, block);
+        const KSRPRes::E r = session.getImageBlock(type, block);
         if (r != KSRPRes::SUCCESS) return r;
         ++page.blocks;
         if (block.getDataType() != KSRPImageBlockDataType::NULL_DATA) {
@@ -72,10 +71,18 @@ KSRPRes::E SessionFixture::ReadPage(Page& page, KSRPOutputConversionType::E type
     return KSRPRes::UNKNOWN_ERROR;
 }
 
-std::vector<uint8_t> SessionFixture::SentRows(size_t index) const {
-    const std::vector<scanemu::SentPage> pages = emulator->sentPages();
+KSRPRes::E SessionFixture::ReadPage(Page& page, KSRPOutputConversionType::E type) {
+    // A page of this window has at most three blocks of 64 lines.
+    return ReadWholePage(*session, type, page);
+}
+
+std::vector<uint8_t> SentPageRows(const std::vector<scanemu::SentPage>& pages, size_t index) {
     if (index >= pages.size()) return {};
     return scanemu::renderRows(pages[index].layout, 0, pages[index].layout.lines);
+}
+
+std::vector<uint8_t> SessionFixture::SentRows(size_t index) const {
+    return SentPageRows(emulator->sentPages(), index);
 }
 
 std::vector<std::string> SessionFixture::CommandsFromReserve() const {

@@ -53,6 +53,11 @@ struct Page {
     KSRPImageBlockDataType::E type = KSRPImageBlockDataType::UNDEFINED;
 };
 
+// Reads the session's blocks up to the page's last one into `page`; the first failure is returned.
+KSRPRes::E ReadWholePage(Inner::KSRPSessionImpl& session, KSRPOutputConversionType::E type, Page& page);
+// The rows of the emulator's page `index` in the canonical layout; empty when there is none.
+std::vector<uint8_t> SentPageRows(const std::vector<scanemu::SentPage>& pages, size_t index);
+
 class SessionFixture : public ::testing::Test {
 public:
     // A small window: 2.00 x 1.50 inches at 100 dpi, the given composition and source.

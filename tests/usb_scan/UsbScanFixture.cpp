@@ -74,28 +74,11 @@ void UsbScanFixture::TearDown() {
 }
 
 KSRPRes::E UsbScanFixture::ReadPage(Page& page, KSRPOutputConversionType::E type) {
-    page = Page();
-    for (int i = 0; i < 64; ++i) {  // a bound against a runaway only
-        KSRPImageBlock block;
-        const KSRPRes::E r = session->getImageBlock(type, block);
-        if (r != KSRPRes::SUCCESS) return r;
-        ++page.blocks;
-        if (block.getDataType() != KSRPImageBlockDataType::NULL_DATA) {
-            page.type = block.getDataType();
-            page.width = block.getWidth();
-            page.lines += block.getHeight();
-            const size_t bytes = size_t(block.getWidthInBytes()) * block.getHeight();
-            page.rows.insert(page.rows.end(), block.getData(), block.getData() + bytes);
-        }
-        if (block.isLastBlock()) return KSRPRes::SUCCESS;
-    }
-    return KSRPRes::UNKNOWN_ERROR;
+    return ReadWholePage(*session, type, page);
 }
 
 std::vector<uint8_t> UsbScanFixture::SentRows(size_t index) const {
-    const std::vector<scanemu::SentPage> pages = scanner->sentPages();
-    if (index >= pages.size()) return {};
-    return scanemu::renderRows(pages[index].layout, 0, pages[index].layout.lines);
+    return SentPageRows(scanner->sentPages(), index);
 }
 
 }  // namespace usbscan

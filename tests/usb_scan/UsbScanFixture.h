@@ -17,6 +17,8 @@ namespace usbscan {
 using namespace KestrinFramework;
 using namespace KestrinFramework::KSRPSDK;
 using sessiontest::Page;
+using sessiontest::ReadWholePage;
+using sessiontest::SentPageRows;
 
 class UsbScanFixture : public UsbFixture::UsbTest {
 protected:
