@@ -12,6 +12,7 @@
 
 #include "bench/imaging/PnmRaster.h"
 #include "imaging/ImageTransform.h"
+#include "test_support/PnmScratch.h"
 
 namespace {
 
@@ -36,36 +37,13 @@ const TransformCase kTransforms[] = {
     {"HorizontalFlip", &CImageTransform::HorizontalFlip, "-tb", false},
 };
 
-class TempDir {
+class TempDir : public vrex_test::PnmScratchDir {
 public:
-    TempDir() {
-        char pattern[] = "/tmp/imaging_raster_XXXXXX";
-        path_ = mkdtemp(pattern) ? pattern : "";
-    }
-    ~TempDir() {
-        if (path_.empty()) return;
-        for (const char* name : {"/in.pnm", "/out.pnm"}) unlink((path_ + name).c_str());
-        rmdir(path_.c_str());
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
+    TempDir() : PnmScratchDir("imaging_raster") {}
 };
 
 bench::PnmRaster RandomRaster(uint64_t width, uint64_t height, unsigned bits, std::mt19937& rng) {
-    bench::PnmRaster r;
-    r.width = width;
-    r.height = height;
-    r.bitsPerPixel = bits;
-    r.data.resize(r.rowBytes() * height);
-    for (auto& b : r.data) b = static_cast<unsigned char>(rng());
-    if (bits == 1 && width % 8) {
-        // netpbm writes zero padding; zero it in the source too, so the source stays a valid PBM.
-        const unsigned char keep = static_cast<unsigned char>(0xFF << (8 - width % 8));
-        for (uint64_t y = 0; y < height; ++y) r.data[y * r.rowBytes() + r.rowBytes() - 1] &= keep;
-    }
-    return r;
+    return vrex_test::RandomPnmRaster(width, height, bits, rng);
 }
 
 // Runs pamflip without a shell, so that the run also works from a test under a user-mode emulator.

@@ -17,6 +17,7 @@
 
 #include "backend/streamimageprocitem.h"
 #include "bench/imaging/PnmRaster.h"
+#include "test_support/PnmScratch.h"
 
 namespace streamtest {
 
@@ -26,20 +27,9 @@ inline uint64_t RowBytes(uint64_t width, unsigned bits) {
     return bits == 1 ? (width + 7) / 8 : width * (bits / 8);
 }
 
-// Random pixels; at 1 bit the padding bits of each row are zero, as netpbm writes them.
 inline bench::PnmRaster RandomRaster(uint64_t width, uint64_t height, unsigned bits, uint32_t seed) {
     std::mt19937 rng(seed);
-    bench::PnmRaster r;
-    r.width = width;
-    r.height = height;
-    r.bitsPerPixel = bits;
-    r.data.resize(r.rowBytes() * height);
-    for (auto& b : r.data) b = static_cast<unsigned char>(rng());
-    if (bits == 1 && width % 8) {
-        const unsigned char keep = static_cast<unsigned char>(0xFF << (8 - width % 8));
-        for (uint64_t y = 0; y < height; ++y) r.data[y * r.rowBytes() + r.rowBytes() - 1] &= keep;
-    }
-    return r;
+    return vrex_test::RandomPnmRaster(width, height, bits, rng);
 }
 
 // Padding bits of the last byte of each 1-bit row cleared, so rasters compare pixel for pixel.
@@ -51,21 +41,9 @@ inline Bytes ClearPadding(Bytes data, uint64_t width, unsigned bits) {
     return data;
 }
 
-class TempDir {
+class TempDir : public vrex_test::PnmScratchDir {
 public:
-    TempDir() {
-        char pattern[] = "/tmp/stream_items_XXXXXX";
-        path_ = mkdtemp(pattern) ? pattern : "";
-    }
-    ~TempDir() {
-        if (path_.empty()) return;
-        for (const char* name : {"/in.pnm", "/out.pnm"}) unlink((path_ + name).c_str());
-        rmdir(path_.c_str());
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
+    TempDir() : PnmScratchDir("stream_items") {}
 };
 
 // Runs a netpbm program on `in` without a shell and returns its output raster.
