@@ -7,7 +7,7 @@
 // reply of the same code, in order, so its encoders stay out of the timing and both clients read the
 // same blocks. The process runs in a network namespace of its own, where the backend's port 9400 on
 // 127.0.0.1 is free. Figures are medians of the runs.
-//   sane_api_bench [-r runs]
+//   sane_api_bench [-r runs] [-m mode]
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -51,6 +51,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 int g_runs = 5;
+const char* g_only = nullptr;  // -m: time only the mode of this name
 
 double Seconds(Clock::time_point from, Clock::time_point to = Clock::now()) {
     return std::chrono::duration<double>(to - from).count();
@@ -347,7 +348,10 @@ SessionRun RunSession(const Mode& mode, unsigned dpi) {
 
 int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "-r") == 0) g_runs = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "-r") == 0)
+            g_runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "-m") == 0)
+            g_only = argv[i + 1];
     if (!EnterPrivateNetwork()) {
         std::fprintf(stderr,
                      "sane_api_bench: no private network namespace (root or user namespaces needed)\n");
@@ -381,6 +385,7 @@ int main(int argc, char** argv) {
                 "session first", "heap");
     bool allMet = true;
     for (const Mode& mode : kModes) {
+        if (g_only && std::strcmp(g_only, mode.name) != 0) continue;
         scanemu::EmulatorConfig config;
         std::string error;
         if (!scanemu::parseConfigText(mode.config, config, error)) {
