@@ -136,8 +136,12 @@ private:
     double inSoFar = 0;
     // The carried line being built while the old one is still read.
     ImgLib::Raster::ByteArray carrySpare;
-    // Custom's horizontally scaled source lines, reused across calls.
+    // Custom's horizontally scaled source lines, reused across calls, and the source rows they hold;
+    // the next part of a band made in parts may go on with them (the band, and the row it starts at).
     ImgLib::Raster::ByteArray scaledLines;
+    uint64_t scaledRow[2] = {UINT64_MAX, UINT64_MAX};
+    uint64_t scaledBand[5] = {0, 0, 0, 0, 0};
+    uint64_t scaledNext = UINT64_MAX;
     // Custom's column taps, kept while the widths stay (a band made in parts needs them for every part).
     std::shared_ptr<void> columnTaps;
     uint64_t columnTapsKey[3] = {0, 0, 0};

@@ -44,49 +44,82 @@ Tap MakeTap(double f, uint64_t length) {
     return t;
 }
 
-// The columns of one output row, laid out for the horizontal pass.
+// The columns of one output row, laid out for the horizontal pass. Only what the pass needs is kept:
+// a whole factor needs one weight per phase, line art its nearest pixels (none when they repeat).
 struct ColumnTaps {
     std::unique_ptr<Tap[]> taps;
     // Byte offsets of both source pixels and the integer weight, when every column is exact.
     std::unique_ptr<uint32_t[]> offsets;
+    // Per column, or per phase when the factor is whole.
     std::unique_ptr<uint16_t[]> weights;
     bool exact = true;
     // Whole factor S: output pixel q * S + r reads source pixels q and q + 1 with the weight of r.
     uint64_t period = 0;
+    // Line art: the source pixel of each column, or the whole factor that repeats every pixel.
+    std::unique_ptr<uint64_t[]> nearest;
+    uint64_t repeat = 0;
 
-    void findPeriod(uint64_t outWidth, uint64_t srcWidth);
+    bool build(uint64_t outWidth, uint64_t srcWidth, double xScale, unsigned channels, bool bw);
 
-    bool build(uint64_t outWidth, uint64_t srcWidth, double xScale, unsigned channels) {
-        taps.reset(new (std::nothrow) Tap[outWidth]);
-        if (!taps) return false;
-        for (uint64_t x = 0; x < outWidth; ++x) {
-            taps[x] = MakeTap(static_cast<double>(x) / xScale, srcWidth);
-            exact = exact && taps[x].exact;
-        }
-        exact = exact && srcWidth * channels <= UINT32_MAX;
-        if (!exact) return true;
-        offsets.reset(new (std::nothrow) uint32_t[2 * outWidth]);
-        weights.reset(new (std::nothrow) uint16_t[outWidth]);
-        if (!offsets || !weights) return false;
-        for (uint64_t x = 0; x < outWidth; ++x) {
-            offsets[2 * x] = static_cast<uint32_t>(taps[x].i0 * channels);
-            offsets[2 * x + 1] = static_cast<uint32_t>(taps[x].i1 * channels);
-            weights[x] = static_cast<uint16_t>(taps[x].fixed);
-        }
-        findPeriod(outWidth, srcWidth);
-        return true;
+private:
+    Tap at(uint64_t x, uint64_t srcWidth, double xScale) const {
+        return MakeTap(static_cast<double>(x) / xScale, srcWidth);
     }
+    bool buildLineArt(uint64_t outWidth, uint64_t srcWidth, double xScale);
 };
 
-void ColumnTaps::findPeriod(uint64_t outWidth, uint64_t srcWidth) {
+bool ColumnTaps::buildLineArt(uint64_t outWidth, uint64_t srcWidth, double xScale) {
+    // Nearest pixel; ties go to the left one. A whole factor S repeats every source pixel S times.
+    auto pick = [](const Tap& c) { return 1.0 - c.w >= 0.5 ? c.i0 : c.i1; };
+    repeat = outWidth % srcWidth == 0 ? outWidth / srcWidth : 0;
+    for (uint64_t x = 0; repeat && x < outWidth; ++x)
+        if (pick(at(x, srcWidth, xScale)) != x / repeat) repeat = 0;
+    if (repeat) return true;
+    nearest.reset(new (std::nothrow) uint64_t[outWidth]);
+    if (!nearest) return false;
+    for (uint64_t x = 0; x < outWidth; ++x) nearest[x] = pick(at(x, srcWidth, xScale));
+    return true;
+}
+
+bool ColumnTaps::build(uint64_t outWidth, uint64_t srcWidth, double xScale, unsigned channels, bool bw) {
+    if (bw) return buildLineArt(outWidth, srcWidth, xScale);
+    // First the columns are only looked at: a whole factor with exact weights keeps S weights.
     const uint64_t s = outWidth / srcWidth;
-    if (s < 2 || outWidth % srcWidth || s > kOne) return;
+    const bool whole = s >= 2 && outWidth % srcWidth == 0 && s <= kOne;
+    uint16_t phase[kOne + 1] = {};
+    bool periodic = whole;
     for (uint64_t x = 0; x < outWidth; ++x) {
+        const Tap t = at(x, srcWidth, xScale);
+        exact = exact && t.exact;
+        if (!periodic) continue;
         const uint64_t q = x / s;
-        if (taps[x].i0 != q || taps[x].i1 != (q + 1 < srcWidth ? q + 1 : q) || weights[x] != weights[x % s])
-            return;
+        if (x < s) phase[x] = static_cast<uint16_t>(t.fixed);
+        periodic = t.i0 == q && t.i1 == (q + 1 < srcWidth ? q + 1 : q) && t.fixed == phase[x % s];
     }
-    period = s;
+    if (exact && periodic) {
+        weights.reset(new (std::nothrow) uint16_t[s]);
+        if (!weights) return false;
+        std::copy(phase, phase + s, weights.get());
+        period = s;
+        return true;
+    }
+    exact = exact && srcWidth * channels <= UINT32_MAX;
+    if (!exact) {
+        taps.reset(new (std::nothrow) Tap[outWidth]);
+        if (!taps) return false;
+        for (uint64_t x = 0; x < outWidth; ++x) taps[x] = at(x, srcWidth, xScale);
+        return true;
+    }
+    offsets.reset(new (std::nothrow) uint32_t[2 * outWidth]);
+    weights.reset(new (std::nothrow) uint16_t[outWidth]);
+    if (!offsets || !weights) return false;
+    for (uint64_t x = 0; x < outWidth; ++x) {
+        const Tap t = at(x, srcWidth, xScale);
+        offsets[2 * x] = static_cast<uint32_t>(t.i0 * channels);
+        offsets[2 * x + 1] = static_cast<uint32_t>(t.i1 * channels);
+        weights[x] = static_cast<uint16_t>(t.fixed);
+    }
+    return true;
 }
 
 // The two-tap formula: second * w + first * (1 - w), truncated.
@@ -228,11 +261,11 @@ long CImageResample::ApplyCustomImpl(Depth depth, unsigned long width, unsigned 
     if (size) *size = IMAGEtagSIZE{outWidth, end - first};
     if (!dst) return static_cast<long>(total);
 
-    const uint64_t key[3] = {outWidth, width, channels};
+    const uint64_t key[3] = {outWidth, width, depth == Depth::Bw ? 0u : channels};
     if (!columnTaps || !std::equal(key, key + 3, columnTapsKey)) {
         columnTaps.reset();
         std::shared_ptr<ColumnTaps> built(new (std::nothrow) ColumnTaps);
-        if (!built || !built->build(outWidth, width, xScale, channels)) return -1;
+        if (!built || !built->build(outWidth, width, xScale, channels, depth == Depth::Bw)) return -1;
         columnTaps = built;
         std::copy(key, key + 3, columnTapsKey);
     }
@@ -241,25 +274,15 @@ long CImageResample::ApplyCustomImpl(Depth depth, unsigned long width, unsigned 
         stage == fsFirst ? yScale : static_cast<double>(lines) / static_cast<double>(height);
 
     if (depth == Depth::Bw) {
-        // Nearest pixel; ties go to the left and upper one.
-        std::unique_ptr<uint64_t[]> nearest(new (std::nothrow) uint64_t[outWidth]);
-        if (!nearest) return -1;
-        for (uint64_t x = 0; x < outWidth; ++x) {
-            const Tap& c = columns.taps[x];
-            nearest[x] = 1.0 - c.w >= 0.5 ? c.i0 : c.i1;
-        }
-        // A whole factor S repeats every source pixel S times.
-        uint64_t repeat = outWidth % width == 0 ? outWidth / width : 0;
-        for (uint64_t x = 0; repeat && x < outWidth; ++x)
-            if (nearest[x] != x / repeat) repeat = 0;
         for (uint64_t j = first; j < end; ++j) {
             const Tap r = MakeTap(static_cast<double>(j) / rowStep, height);
             const uint64_t row = (1.0 - r.w >= 0.5 ? r.i0 : r.i1) * width;
             unsigned char* out = dst + (j - first) * rowBytes;
-            if (repeat) {
-                RepeatBits(src, row, width, out, 0, repeat);
+            if (columns.repeat) {
+                RepeatBits(src, row, width, out, 0, columns.repeat);
                 continue;
             }
+            const uint64_t* nearest = columns.nearest.get();
             uint64_t x = 0;
             for (; x + 8 <= outWidth; x += 8) {
                 unsigned byte = 0;
@@ -272,10 +295,16 @@ long CImageResample::ApplyCustomImpl(Depth depth, unsigned long width, unsigned 
         return static_cast<long>(total);
     }
 
-    // Each source row is scaled horizontally once and kept while the next output rows read it.
+    // Each source row is scaled horizontally once and kept while the next output rows read it; the next
+    // part of the same band goes on with the rows the last part scaled.
+    const uint64_t band[5] = {reinterpret_cast<uintptr_t>(src), width, height, rowBytes,
+                              static_cast<uint64_t>(stage)};
+    const bool goesOn = first != 0 && first == scaledNext && std::equal(band, band + 5, scaledBand);
+    if (!goesOn) scaledRow[0] = scaledRow[1] = UINT64_MAX;
+    scaledNext = UINT64_MAX;
     if (!scaledLines.resize(2 * rowBytes)) return -1;
     unsigned char* slot[2] = {scaledLines.data(), scaledLines.data() + rowBytes};
-    uint64_t slotRow[2] = {UINT64_MAX, UINT64_MAX};
+    uint64_t* slotRow = scaledRow;
     const uint64_t srcRowBytes = width * channels;
     auto scaled = [&](uint64_t row, uint64_t keep) -> const unsigned char* {
         for (int s = 0; s < 2; ++s)
@@ -295,6 +324,10 @@ long CImageResample::ApplyCustomImpl(Depth depth, unsigned long width, unsigned 
             continue;
         }
         BlendRows(top, scaled(r.i1, r.i0), r, rowBytes, out);
+    }
+    if (end < lines) {
+        scaledNext = end;
+        std::copy(band, band + 5, scaledBand);
     }
     return static_cast<long>(total);
 }
