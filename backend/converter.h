@@ -21,6 +21,9 @@ public:
                   IMAGEtagSIZE* produced, uint64_t firstRow, uint64_t rows);
     // Whether a band can be made in parts with convRows (scaling in both directions).
     bool makesParts() const { return m_scale_x > 1 && m_scale_y > 1; }
+    // Whether a band's lines converted a few at a time, in order, give what the band gives at once
+    // (scaling in one direction: each line is enlarged alone, or with the line carried before it).
+    bool splitsBands() const { return (m_scale_x > 1) != (m_scale_y > 1); }
 
     // The exponent k of the highest power 2^k (k = 1..6) set in s; 0 for s of 0 or 1.
     static int scale_to_power(int s);

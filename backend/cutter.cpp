@@ -105,6 +105,8 @@ void Cutter::free() {
 }
 
 void Cutter::dropParts() {
+    m_part_by_lines = false;
+    m_part_copied = false;
     m_part_src = nullptr;
     m_part_lines = 0;
     m_part_next = 0;
@@ -155,15 +157,25 @@ unsigned long Cutter::apply(const unsigned char* lines, unsigned long count) {
                    static_cast<unsigned long>(m_scale_y * m_need_bpl * n), n,
                    static_cast<unsigned long>(m_scale_y * m_scale_x * m_real_bpl * n));
         IMAGEtagSIZE size{0, 0};
-        const uint64_t factor = static_cast<uint64_t>(m_scale_x) * static_cast<uint64_t>(m_scale_y);
-        if (m_converter->makesParts() && m_converter->conv(n, lines, m_stage, nullptr, &size) > 0 &&
-            size.height > factor) {
-            // Parts of about the source band's size.
+        const bool parts = m_converter->makesParts() || m_converter->splitsBands();
+        const long bytes = parts ? m_converter->conv(n, lines, m_stage, nullptr, &size) : 0;
+        if (bytes > 0 && static_cast<uint64_t>(bytes) > m_part_bytes && size.height > 1) {
+            m_part_by_lines = !m_converter->makesParts();
             m_part_src = lines;
             m_part_lines = n;
             m_part_stage = m_stage;
-            m_part_end = size.height;
-            m_part_rows = size.height / factor;
+            m_part_copied = false;
+            m_part_next = 0;
+            if (m_part_by_lines) {
+                // Source lines whose output is about one part.
+                const uint64_t perLine = (static_cast<uint64_t>(bytes) + n - 1) / n;
+                m_part_end = n;
+                m_part_rows = std::max<uint64_t>(1, m_part_bytes / perLine);
+            } else {
+                const uint64_t lineBytes = static_cast<uint64_t>(bytes) / size.height;
+                m_part_end = size.height;
+                m_part_rows = std::max<uint64_t>(1, m_part_bytes / lineBytes);
+            }
             nextPart();
         } else {
             convertAndCut(lines, n, m_stage);
@@ -188,15 +200,33 @@ bool Cutter::finish() {
 }
 
 void Cutter::nextPart() {
-    const uint64_t first = m_part_next;
-    const uint64_t rows = std::min(m_part_rows, m_part_end - first);
-    m_part_next = first + rows;
     m_applyed_bytes = 0;
     m_offset = 0;
-    if (!convertAndCut(m_part_src, m_part_lines, m_part_stage, first, rows) || !hasData()) {
-        // Nothing more comes of this band: the page ends with filler rather than asking forever.
-        m_bad_block = true;
-        dropParts();
+    if (m_part_by_lines) {
+        // A few lines may give nothing yet (a page's first line is only carried): on to the next ones.
+        while (m_part_next < m_part_end && m_offset >= m_applyed_bytes) {
+            const unsigned long count =
+                static_cast<unsigned long>(std::min(m_part_rows, m_part_end - m_part_next));
+            const FilterStage stage = m_part_stage;
+            const unsigned char* src = m_part_src;
+            m_part_stage = fsMiddle;
+            m_part_next += count;
+            m_part_src += count * m_real_bpl;
+            if (!convertAndCut(src, count, stage)) {
+                m_bad_block = true;
+                dropParts();
+                return;
+            }
+        }
+    } else {
+        const uint64_t first = m_part_next;
+        const uint64_t rows = std::min(m_part_rows, m_part_end - first);
+        m_part_next = first + rows;
+        if (!convertAndCut(m_part_src, m_part_lines, m_part_stage, first, rows) || !hasData()) {
+            // Nothing more comes of this band: the page ends with filler rather than asking forever.
+            m_bad_block = true;
+            dropParts();
+        }
     }
     if (m_part_next >= m_part_end) dropParts();
 }
@@ -211,15 +241,18 @@ unsigned long Cutter::getData(unsigned char* dst, unsigned long max) {
 }
 
 void Cutter::keepPending() {
-    if (m_part_next < m_part_end && m_part_src != m_part_copy.get()) {
-        // The rest of the band is made from lines that are about to be read over.
-        const uint64_t size = static_cast<uint64_t>(m_part_lines) * m_real_bpl;
+    if (m_part_next < m_part_end && !m_part_copied) {
+        // The rest of the band is made from lines that are about to be read over: the whole band when
+        // each part reads it, the lines still to convert otherwise.
+        const uint64_t lines = m_part_by_lines ? m_part_end - m_part_next : m_part_lines;
+        const uint64_t size = lines * m_real_bpl;
         if (!reserve(m_part_copy, m_part_copy_capacity, size)) {
             m_bad_block = true;
             dropParts();
         } else {
             std::memcpy(m_part_copy.get(), m_part_src, size);
             m_part_src = m_part_copy.get();
+            m_part_copied = true;
         }
     }
     if (!m_view) return;
@@ -258,6 +291,14 @@ bool Cutter::convertAndCut(const unsigned char* lines, unsigned long count, Filt
     // The resampler says how much it will write; only what it wrote is handed out.
     IMAGEtagSIZE size{0, 0};
     const long bytes = conv(nullptr, &size);
+    if (bytes == 0 && count != 0) {
+        // Lines that give no output yet may still be carried into the next band (a page's first line
+        // scaled vertically): only a writing call carries them.
+        unsigned char none = 0;
+        const long wrote = conv(&none, &size);
+        if (wrote != 0) m_bad_block = true;
+        return wrote == 0;
+    }
     if (bytes <= 0) {
         if (bytes < 0) m_bad_block = true;
         return bytes == 0;

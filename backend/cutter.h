@@ -15,6 +15,9 @@ class Cutter {
 public:
     // Lines per band: apply takes at most this many at a time.
     static constexpr unsigned long kBandLines = kStreamBandLines;
+    // An up-scaled band larger than this is made and handed out in parts of about this size (at least
+    // one line each), so that the scaled band is never held whole.
+    static constexpr uint64_t kPartBytes = 32768;
 
     Cutter(unsigned long needBytesPerLine, unsigned long pixelsPerLine, int bitsPerPixel, int scaleX,
            int scaleY, unsigned fillerByte, bool needSwap);
@@ -41,6 +44,8 @@ public:
     unsigned long getRealBytePerLine() const { return m_real_bpl; }
     unsigned char getFiller() const { return m_filler; }
     unsigned long getBufSize() const { return kBandLines * m_need_bpl; }
+    // Another part size than kPartBytes, for the bands that follow (0 stands for kPartBytes).
+    void setPartBytes(uint64_t bytes) { m_part_bytes = bytes ? bytes : kPartBytes; }
     // The requested geometry or the current block's cannot be processed (sizes beyond what memory can
     // address, an unknown depth, no memory): lines are taken and dropped, so the page ends with filler.
     bool failed() const { return m_bad_geometry || m_bad_block; }
@@ -76,15 +81,20 @@ private:
     // The Converter's output before it is fitted, when fitting needs a second buffer.
     TRDCommon::auto_ptr_array<unsigned char> m_work;
     uint64_t m_work_capacity = 0;
-    // A scaled band larger than its source band is made and handed out a part at a time, so that no
-    // more than about one source band of output is held: the band's lines (the caller's until
-    // keepPending copies them), its stage and the output rows still to make.
+    // A scaled band larger than a part is made and handed out a part at a time. Scaled both ways, each
+    // part is a run of output rows made from the whole band (m_part_src, the caller's lines until
+    // keepPending copies them; m_part_next and m_part_end count output rows). Scaled one way, a band's
+    // lines give the same output when they are resampled a few at a time in order, so each part is
+    // the next m_part_rows source lines (m_part_src the first of them; the counts are source lines).
+    bool m_part_by_lines = false;
     const unsigned char* m_part_src = nullptr;
     unsigned long m_part_lines = 0;
     FilterStage m_part_stage = fsFirst;
     uint64_t m_part_next = 0;
     uint64_t m_part_end = 0;
     uint64_t m_part_rows = 0;
+    uint64_t m_part_bytes = kPartBytes;
+    bool m_part_copied = false;
     TRDCommon::auto_ptr_array<unsigned char> m_part_copy;
     uint64_t m_part_copy_capacity = 0;
     bool m_finished = false;

@@ -94,6 +94,11 @@ Bytes Reference(const std::vector<Block>& blocks, unsigned bits, const ScaleCase
     auto band = [&](const unsigned char* src, unsigned long lines, FilterStage st) {
         IMAGEtagSIZE size{};
         const long bytes = r.Apply(width, lines, bits, src, st, nullptr, &size);
+        unsigned char none = 0;
+        // A band that gives nothing yet may still be carried: only the writing call carries it.
+        if (bytes == 0 && lines != 0) {
+            ASSERT_EQ(r.Apply(width, lines, bits, src, st, &none, &size), 0);
+        }
         if (bytes <= 0) return;
         Bytes dst(static_cast<size_t>(bytes));
         ASSERT_EQ(r.Apply(width, lines, bits, src, st, dst.data(), &size), bytes);
@@ -322,14 +327,16 @@ TEST(PixAndByteOperations, DepthAndLineBytes) {
 
 namespace {
 
-const ScaleCase kPartScales[] = {
-    {2, 2, rmCustom, 0}, {3, 3, rmCustom, 0}, {2, 4, rmCustom, 0}, {4, 4, rmCustom, 0}};
+const ScaleCase kPartScales[] = {{2, 2, rmCustom, 0},    {3, 3, rmCustom, 0},    {2, 4, rmCustom, 0},
+                                 {4, 4, rmCustom, 0},    {2, 1, rmExponentH, 1}, {4, 1, rmExponentH, 2},
+                                 {1, 2, rmExponentV, 1}, {1, 4, rmExponentV, 2}};
 
 }  // namespace
 
-// A band that scales both ways is handed out in parts of about its own size; what comes out is still
-// what the resampler makes of the whole band, for blocks the size the scanner sends (64 lines) and
-// heights that are no multiple of a part or a band, read in any sizes.
+// An up-scaled band is handed out in parts: runs of output rows when it scales both ways, runs of
+// source lines when it scales one way. What comes out is still what the resampler makes of the whole
+// band, for blocks the size the scanner sends (64 lines), heights that are no multiple of a part or a
+// band, parts of one line, of a few and of the default size, read in any sizes.
 TEST(Cutter, ScaledBandsInPartsMatchWholeBands) {
     const std::initializer_list<unsigned long> pages[] = {{64, 64, 37}, {1, 5, 256, 3}, {300, 61}};
     for (unsigned bits : {1u, 8u, 24u}) {
@@ -340,18 +347,21 @@ TEST(Cutter, ScaledBandsInPartsMatchWholeBands) {
             unsigned long lines = 0;
             for (const Block& b : blocks) lines += b.lines;
             for (const ScaleCase& s : kPartScales)
-                for (size_t readSize : {size_t{1}, size_t{77}, size_t{1} << 20}) {
-                    SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(lines) + " lines, scale " +
-                                 std::to_string(s.sx) + "x" + std::to_string(s.sy) + ", reads of " +
-                                 std::to_string(readSize));
-                    const size_t need = bpl * s.sx + (readSize == 77 ? 5 : 0);
-                    Cutter cutter(need, bpl * 8 / bits, static_cast<int>(bits), s.sx, s.sy, filler,
-                                  bits == 24);
-                    const Bytes got = RunPage(cutter, blocks, readSize);
-                    ASSERT_EQ(got.size(), lines * s.sy * need);
-                    ASSERT_TRUE(got == Reference(blocks, bits, s, need, filler, bits == 24));
-                    EXPECT_FALSE(cutter.failed());
-                }
+                for (uint64_t partBytes : {uint64_t{1}, uint64_t{5 * 33}, uint64_t{0}})
+                    for (size_t readSize : {size_t{1}, size_t{77}, size_t{1} << 20}) {
+                        SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(lines) +
+                                     " lines, scale " + std::to_string(s.sx) + "x" + std::to_string(s.sy) +
+                                     ", parts of " + std::to_string(partBytes) + " bytes, reads of " +
+                                     std::to_string(readSize));
+                        const size_t need = bpl * s.sx + (readSize == 77 ? 5 : 0);
+                        Cutter cutter(need, bpl * 8 / bits, static_cast<int>(bits), s.sx, s.sy, filler,
+                                      bits == 24);
+                        cutter.setPartBytes(partBytes);
+                        const Bytes got = RunPage(cutter, blocks, readSize);
+                        ASSERT_EQ(got.size(), lines * s.sy * need);
+                        ASSERT_TRUE(got == Reference(blocks, bits, s, need, filler, bits == 24));
+                        EXPECT_FALSE(cutter.failed());
+                    }
         }
     }
 }
@@ -361,31 +371,36 @@ TEST(Cutter, ScaledBandsInPartsMatchWholeBands) {
 TEST(Cutter, PartsStillToComeOutliveTheirBlock) {
     const unsigned long bpl = 12;
     const std::vector<Block> blocks = PageOf(bpl, {64, 37}, 5);
-    const ScaleCase& s = kPartScales[0];
-    const Bytes expected = Reference(blocks, 8, s, bpl * 2, 0xFF, false);
-    Cutter cutter(bpl * 2, bpl, 8, s.sx, s.sy, 0xFF, false);
-    Bytes got, buf(100);
-    for (const Block& b : blocks) {
-        Bytes block = b.data;
-        cutter.setRealBytesPerLine(bpl);
-        ASSERT_EQ(cutter.apply(block.data(), b.lines), b.lines);
-        ASSERT_TRUE(cutter.hasData());
-        const unsigned long k = cutter.getData(buf.data(), buf.size());
-        got.insert(got.end(), buf.begin(), buf.begin() + static_cast<long>(k));
-        cutter.keepPending();
-        std::fill(block.begin(), block.end(), 0x5A);
-        while (cutter.hasData()) {
-            const unsigned long n = cutter.getData(buf.data(), buf.size());
-            ASSERT_GT(n, 0u);
-            got.insert(got.end(), buf.begin(), buf.begin() + static_cast<long>(n));
+    for (const ScaleCase& s : {kPartScales[0], kPartScales[4], kPartScales[6]}) {
+        SCOPED_TRACE("scale " + std::to_string(s.sx) + "x" + std::to_string(s.sy));
+        const Bytes expected = Reference(blocks, 8, s, bpl * s.sx, 0xFF, false);
+        Cutter cutter(bpl * s.sx, bpl, 8, s.sx, s.sy, 0xFF, false);
+        cutter.setPartBytes(100);
+        Bytes got, buf(100);
+        for (const Block& b : blocks) {
+            Bytes block = b.data;
+            cutter.setRealBytesPerLine(bpl);
+            ASSERT_EQ(cutter.apply(block.data(), b.lines), b.lines);
+            ASSERT_TRUE(cutter.hasData());
+            const unsigned long k = cutter.getData(buf.data(), buf.size());
+            got.insert(got.end(), buf.begin(), buf.begin() + static_cast<long>(k));
+            cutter.keepPending();
+            std::fill(block.begin(), block.end(), 0x5A);
+            // A second keepPending, as a drained page may call it, keeps the copy it made.
+            cutter.keepPending();
+            while (cutter.hasData()) {
+                const unsigned long n = cutter.getData(buf.data(), buf.size());
+                ASSERT_GT(n, 0u);
+                got.insert(got.end(), buf.begin(), buf.begin() + static_cast<long>(n));
+            }
         }
+        while (cutter.finish())
+            while (cutter.hasData()) {
+                const unsigned long n = cutter.getData(buf.data(), buf.size());
+                ASSERT_GT(n, 0u);
+                got.insert(got.end(), buf.begin(), buf.begin() + static_cast<long>(n));
+            }
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
     }
-    while (cutter.finish())
-        while (cutter.hasData()) {
-            const unsigned long n = cutter.getData(buf.data(), buf.size());
-            ASSERT_GT(n, 0u);
-            got.insert(got.end(), buf.begin(), buf.begin() + static_cast<long>(n));
-        }
-    EXPECT_EQ(got.size(), expected.size());
-    EXPECT_TRUE(got == expected);
 }
