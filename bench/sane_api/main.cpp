@@ -50,7 +50,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-int g_runs = 5;
+int g_runs = 9;
+// The heap a job needs beside its image data: options, session, logger records.
+constexpr int64_t kJobObjects = 64 * 1024;
 const char* g_only = nullptr;  // -m: time only the mode of this name
 
 double Seconds(Clock::time_point from, Clock::time_point to = Clock::now()) {
@@ -302,7 +304,8 @@ SaneRun RunSane(const Sane& s, const Mode& mode) {
 
 struct SessionRun {
     bool ok = false;
-    double seconds = 0;
+    double seconds = 0;    // from the connection to the page's last block, as the SANE page is timed
+    double streaming = 0;  // from the open job's first request to the last block: blocks * block time
     uint64_t bytes = 0;
     unsigned blocks = 0;
     uint32_t largestBlock = 0;
@@ -316,6 +319,8 @@ SessionRun RunSession(const Mode& mode, unsigned dpi) {
     info.ipAddress = "127.0.0.1";
     info.port = 9400;
     Common::SDevice device;
+    // sane_start connects and opens the job too: both clients are timed from there.
+    const Clock::time_point start = Clock::now();
     if (device.open(info) != Common::SDeviceRes::SUCCESS) return run;
     Common::SEmptyCallback callback;
     KSRPContinueWaitHostStart host;
@@ -328,16 +333,17 @@ SessionRun RunSession(const Mode& mode, unsigned dpi) {
         p.length = KSRPFIX(11, 69);
         if (session.open(p) != KSRPRes::SUCCESS) return run;
         KSRPImageBlock block;
-        const Clock::time_point start = Clock::now();
+        const Clock::time_point opened = Clock::now();
         for (bool last = false; !last;) {
             if (session.getImageBlock(block) != KSRPRes::SUCCESS) return run;
-            if (run.blocks == 0) run.firstBlock = Seconds(start);
+            if (run.blocks == 0) run.firstBlock = Seconds(opened);
             run.bytes += block.getDataSize();
             run.largestBlock = std::max(run.largestBlock, block.getDataSize());
             ++run.blocks;
             last = block.isLastBlock();
         }
         run.seconds = Seconds(start);
+        run.streaming = Seconds(opened);
         run.ok = session.close() == KSRPRes::SUCCESS;
     }
     device.close();
@@ -377,12 +383,14 @@ int main(int argc, char** argv) {
     Logger::SLogger::SetQuietMode(true);
 
     std::printf(
-        "600 dpi A4, MB/s delivered, median of %d runs; ratio: SANE API / session alone on the same "
-        "recording; first byte: from sane_start's return, in block times; session first: the session's "
-        "own first block, in the same block times; heap: the page's peak in largest blocks\n",
+        "600 dpi A4, MB/s delivered, median of %d runs, each client first in every other run; ratio: "
+        "SANE API / session alone on the same recording, both from the connection (sane_start makes "
+        "it) to the page's end; first byte: from sane_start's return; session first: the session's "
+        "own first block once its job is open; lag: what the pipeline adds to that wait (goal: at "
+        "most one block), all in block times; heap: the page's peak in largest blocks\n",
         g_runs);
-    std::printf("%-14s %9s %9s %6s %10s %13s %8s\n", "mode", "SANE", "session", "ratio", "first byte",
-                "session first", "heap");
+    std::printf("%-14s %9s %9s %6s %10s %13s %6s %8s\n", "mode", "SANE", "session", "ratio", "first byte",
+                "session first", "lag", "heap");
     bool allMet = true;
     for (const Mode& mode : kModes) {
         if (g_only && std::strcmp(g_only, mode.name) != 0) continue;
@@ -399,12 +407,21 @@ int main(int argc, char** argv) {
         }
         scanner.startReplay();
         const unsigned deviceDpi = std::strstr(mode.name, "300->") ? 300 : 600;
-        std::vector<double> sane, session, ratios, firsts, sessionFirsts;
+        std::vector<double> sane, session, ratios, firsts, sessionFirsts, lags;
         int64_t heap = 0;
         uint32_t block = 1;
         for (int r = 0; r < g_runs; ++r) {
-            const SaneRun a = RunSane(s, mode);
-            const SessionRun b = RunSession(mode, deviceDpi);
+            // Each client goes first in every other run, so that a drift of the machine's load
+            // weighs on both alike.
+            SaneRun a;
+            SessionRun b;
+            if (r % 2 == 0) {
+                a = RunSane(s, mode);
+                b = RunSession(mode, deviceDpi);
+            } else {
+                b = RunSession(mode, deviceDpi);
+                a = RunSane(s, mode);
+            }
             if (!a.ok || !b.ok || scanner.missed()) {
                 std::fprintf(stderr, "%s: a replayed job failed\n", mode.name);
                 return 2;
@@ -412,19 +429,28 @@ int main(int argc, char** argv) {
             sane.push_back(a.bytes / 1e6 / a.seconds);
             session.push_back(b.bytes / 1e6 / b.seconds);
             ratios.push_back(sane.back() / session.back());
-            firsts.push_back(a.firstByte / (b.seconds / b.blocks));
-            sessionFirsts.push_back(b.firstBlock / (b.seconds / b.blocks));
+            const double blockTime = b.streaming / b.blocks;
+            firsts.push_back(a.firstByte / blockTime);
+            sessionFirsts.push_back(b.firstBlock / blockTime);
+            lags.push_back((a.firstByte - b.firstBlock) / blockTime);
             heap = std::max(heap, a.heapPeak);
             block = std::max(block, b.largestBlock);
         }
         const double ratio = Median(ratios);
-        // The pipeline's own cost is judged at scale 1 without the Turner.
+        // The pipeline's own cost is judged at scale 1 without the Turner. The first byte can come no
+        // sooner than the scanner's first block: what the pipeline adds to that wait is judged on
+        // every page that is not turned (a turned page starts with the scanner's last block).
         const bool judged = mode.page == 1 && deviceDpi == 600;
-        const bool met = !judged || ratio >= 0.9;
+        const bool turned = mode.page != 1;
+        // Heap: two blocks and the job's own small objects; a decoder's state comes on top (JPEG, JBIG)
+        // and a turned page spools through the Turner's 256-line block.
+        const bool decoded = std::strstr(mode.config, "compressions = 0x01") == nullptr;
+        const bool heapMet = decoded || turned || heap <= 2 * int64_t(block) + kJobObjects;
+        const bool met = (!judged || ratio >= 0.9) && (turned || Median(lags) <= 1.0) && heapMet;
         allMet = allMet && met;
-        std::printf("%-14s %9.1f %9.1f %6.2f %10.2f %13.2f %8.2f  %s\n", mode.name, Median(sane),
-                    Median(session), ratio, Median(firsts), Median(sessionFirsts), double(heap) / block,
-                    judged ? (met ? "goal met" : "GOAL MISSED") : "");
+        std::printf("%-14s %9.1f %9.1f %6.2f %10.2f %13.2f %6.2f %8.2f  %s\n", mode.name, Median(sane),
+                    Median(session), ratio, Median(firsts), Median(sessionFirsts), Median(lags),
+                    double(heap) / block, turned ? "" : (met ? "goal met" : "GOAL MISSED"));
     }
     s.exit();
     return allMet ? 0 : 1;
