@@ -78,6 +78,54 @@ INSTANTIATE_TEST_SUITE_P(Jobs, DriverJobTest, ::testing::ValuesIn(kJobs),
                              return std::string(i.param.name);
                          });
 
+// A scanner that offers 600 dpi on one axis only: the other axis is up-scaled alone, across the whole
+// width so that every band is handed out in parts, and the page still is what the emulator sent.
+struct OneWayCase {
+    const char* name;
+    const char* model;
+    unsigned xDpi, yDpi;  // the device window's
+    size_t readSize;
+};
+
+const OneWayCase kOneWay[] = {
+    {"AcrossOnly", "resolutions = 0x1073\n", 300, 600, 7},
+    {"DownOnly", "resolutions = 0x10B3\n", 600, 300, 32768},
+};
+
+// Without per-mode resolution sets the backend takes the INQUIRY's pairs, the only ones that may
+// differ between the axes: 75 to 300 dpi and one pair with 600 dpi on one axis.
+const char* const kPairsOnly =
+    "compressions = 0x11\nfb_color_resolutions = 0\nadf_color_resolutions = 0\nfb_gray_resolutions = 0\n"
+    "adf_gray_resolutions = 0\nfb_bw_resolutions = 0\nadf_bw_resolutions = 0\n";
+
+class DriverOneWayTest : public DriverHarness, public ::testing::WithParamInterface<OneWayCase> {};
+
+TEST_P(DriverOneWayTest, OneWayUpScaledLineArtIsWhatTheEmulatorSent) {
+    const OneWayCase& c = GetParam();
+    startEmulator(std::string(kPairsOnly) + c.model);
+    openDriver();
+    ASSERT_EQ(setString("doc-source", "Flatbed"), SANE_STATUS_GOOD);
+    ASSERT_EQ(setString("mode", kLineArt), SANE_STATUS_GOOD);
+    ASSERT_EQ(setInt("resolution", 600), SANE_STATUS_GOOD);
+    setInt("tl-x", 0);
+    setInt("tl-y", 10);
+    setInt("br-x", 216);
+    setInt("br-y", 47);
+    SANE_Status end = SANE_STATUS_GOOD;
+    const std::vector<ScannedPage> pages = scanPages(c.readSize, 1, end);
+    ASSERT_EQ(pages.size(), 1u);
+    scanemu::SetWindowRequest window;
+    ASSERT_TRUE(scanref::lastWindow(emulator_->log(), window));
+    EXPECT_EQ(window.xDpi, c.xDpi);
+    EXPECT_EQ(window.yDpi, c.yDpi);
+    expectPagesAsSent(pages, 600, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, DriverOneWayTest, ::testing::ValuesIn(kOneWay),
+                         [](const ::testing::TestParamInfo<OneWayCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
 // Narrow line-art windows starting at every bit of a byte: the Trimmer's bit offsets.
 class DriverBitOffsetTest : public DriverHarness, public ::testing::WithParamInterface<int> {};
 
