@@ -18,6 +18,10 @@ namespace {
 
 const char* const kDevice = "vrex:net;127.0.0.1";
 const char* const kLossless = "compressions = 0x11\n";
+// No per-mode resolution sets: the INQUIRY's pairs, with 600 dpi across and 300 dpi down.
+const char* const kLosslessAcrossOnly =
+    "compressions = 0x11\nresolutions = 0x1073\nfb_color_resolutions = 0\nadf_color_resolutions = 0\n"
+    "fb_gray_resolutions = 0\nadf_gray_resolutions = 0\nfb_bw_resolutions = 0\nadf_bw_resolutions = 0\n";
 
 class ScanimageTest : public ::testing::Test {
 protected:
@@ -98,6 +102,8 @@ const ScanCase kScans[] = {
      1, false},
     {"FlatbedLineArtUpScaled", kLossless, "Flatbed", "Black and White - Line Art", 1200, 7, 3, 20, 10, 7, 3,
      27, 13, false, 1, false},
+    {"FlatbedLineArtUpScaledAcrossOnly", kLosslessAcrossOnly, "Flatbed", "Black and White - Line Art", 600, 0,
+     10, 200, 25, 0, 10, 200, 35, false, 1, false},
     {"FlatbedHalftone", kLossless, "Flatbed", "Black and White - Halftone", 150, 0, 0, 60, 40, 0, 0, 60, 40,
      false, 1, false},
     {"FlatbedNarrowStrip", kLossless, "Flatbed", "Grayscale - 256 Levels", 300, 190, 280, 1, 2, 190, 280, 191,
