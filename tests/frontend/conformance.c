@@ -2,9 +2,10 @@
  * Usage: conformance DEVICE MODE, MODE one of
  *   rules         call order, option descriptors, every list value and bad values, read sizes
  *   blocked-read  a second thread cancels a read that the scanner leaves waiting
- *   exit-open     sane_exit with the handle open and a page half read
+ *   exit-open     sane_exit with the handle open and a page half read; the backend is unmapped then
  * Prints "FAIL: ..." lines and exits 1 on the first failed rule, 0 when all hold. */
 #include <ctype.h>
+#include <dlfcn.h>
 #include <pthread.h>
 #include <sane/sane.h>
 #include <stdio.h>
@@ -208,6 +209,10 @@ static int exit_open(void) {
     CHECK(sane_start(h) == SANE_STATUS_GOOD, "start");
     CHECK(sane_read(h, buffer, sizeof buffer, &n) == SANE_STATUS_GOOD, "read");
     sane_exit(); /* no cancel, no close */
+    /* The dll loader has unmapped the backend: nothing of it may still run. */
+    void* still = dlopen("libsane-vrex.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (still) dlclose(still);
+    CHECK(still == NULL, "the backend is still mapped after sane_exit");
     return 0;
 }
 
