@@ -1,6 +1,7 @@
 #include "frontend/FrontEnd.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -101,6 +102,7 @@ ScanRun FrontEnd::run(const std::string& program, const std::vector<std::string>
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     run.out = readFile(outPath);
     run.err = readFile(errPath);
+    EXPECT_EQ(vrex_test::SanitizerReport(run.err), "");
     if (batch) {
         for (int i = 1;; ++i) {
             const std::string path = m_dir + "/out" + std::to_string(i) + ".pnm";

@@ -13,6 +13,7 @@
 // VREX_NETSNMP_LIBRARY and VREX_LSAN_SUPPRESSIONS from vrex_front_end_test (tests/CMakeLists.txt).
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,18 @@ inline std::vector<std::string> FrontEndSanitizerEnvironment(Backend backend,
                   ":print_suppressions=0");
     env.push_back("UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1");
     return env;
+}
+
+// The first sanitizer report in a front end's standard error, from its line on; empty when there is
+// none. A run that is meant to fail fails anyway, so its exit status cannot show a leak.
+inline std::string SanitizerReport(const std::string& err) {
+    size_t first = std::string::npos;
+    for (const char* mark :
+         {"ERROR: LeakSanitizer", "ERROR: AddressSanitizer", "runtime error:", "WARNING: ThreadSanitizer"})
+        first = std::min(first, err.find(mark));
+    if (first == std::string::npos) return "";
+    const size_t line = err.rfind('\n', first);
+    return err.substr(line == std::string::npos ? 0 : line + 1, 4000);
 }
 
 }  // namespace vrex_test
