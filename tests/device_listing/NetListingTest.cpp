@@ -27,6 +27,7 @@
 
 #include "scan_reference/ScanReference.h"
 #include "snmp_agent/AgentNetwork.h"
+#include "test_support/FrontEndSanitizers.h"
 #include "test_support/Unavailable.h"
 #include "tools/scanner_emulator/Emulator.h"
 
@@ -111,6 +112,8 @@ protected:
     FrontEndRun scanimage(const std::vector<std::string>& args) {
         FrontEndRun run;
         const std::string out = m_dir + "/out", err = m_dir + "/err";
+        const std::vector<std::string> sanitizers =
+            vrex_test::FrontEndSanitizerEnvironment(vrex_test::Backend::Resident);
         const auto start = std::chrono::steady_clock::now();
         const pid_t child = fork();
         if (child == 0) {
@@ -118,12 +121,7 @@ protected:
             const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
             setenv("SANE_CONFIG_DIR", m_dir.c_str(), 1);
-            // A sanitized backend in scanimage, which is not: the runtime comes first, and
-            // scanimage's own leaks are not ours.
-            if (*VREX_SANITIZER_RUNTIME) {
-                setenv("LD_PRELOAD", VREX_SANITIZER_RUNTIME, 1);
-                setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
-            }
+            for (const std::string& entry : sanitizers) putenv(const_cast<char*>(entry.c_str()));
             setenv("LD_LIBRARY_PATH", VREX_BACKEND_DIR, 1);
             std::vector<char*> argv = {const_cast<char*>(VREX_SCANIMAGE)};
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -148,6 +146,7 @@ protected:
         std::ifstream o(out, std::ios::binary), e(err, std::ios::binary);
         run.out.assign(std::istreambuf_iterator<char>(o), {});
         run.err.assign(std::istreambuf_iterator<char>(e), {});
+        EXPECT_EQ(vrex_test::SanitizerReport(run.err), "");
         return run;
     }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "scan_reference/ScanReference.h"
+#include "test_support/FrontEndSanitizers.h"
 #include "test_support/Unavailable.h"
 #include "usb_fixture/ScannerFrontEndTest.h"
 
@@ -51,6 +52,10 @@ protected:
         gchar* root = umockdev_testbed_get_root_dir(bus->testbed());
         const std::string testbed = root;
         g_free(root);
+        // umockdev's libraries, from the launcher, stay in LD_PRELOAD.
+        const char* preload = std::getenv("LD_PRELOAD");
+        const std::vector<std::string> sanitizers =
+            vrex_test::FrontEndSanitizerEnvironment(vrex_test::Backend::Resident, preload ? preload : "");
         const pid_t child = fork();
         if (child == 0) {
             const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -63,8 +68,7 @@ protected:
             for (const auto& file : files)
                 if (!WriteFile(file.first, file.second)) _exit(125);
             setenv("UMOCKDEV_DIR", testbed.c_str(), 1);
-            // scanimage itself is not built with the sanitizers: its own leaks are not ours.
-            setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
+            for (const std::string& entry : sanitizers) putenv(const_cast<char*>(entry.c_str()));
             setenv("SANE_CONFIG_DIR", m_dir.c_str(), 1);
             setenv("LD_LIBRARY_PATH", VREX_BACKEND_DIR, 1);
             std::vector<char*> argv = {const_cast<char*>(VREX_SCANIMAGE)};
@@ -88,6 +92,7 @@ protected:
         std::ifstream o(out, std::ios::binary), e(err, std::ios::binary);
         run.out.assign(std::istreambuf_iterator<char>(o), {});
         run.err.assign(std::istreambuf_iterator<char>(e), {});
+        EXPECT_EQ(vrex_test::SanitizerReport(run.err), "");
         return run;
     }
 

@@ -1,6 +1,7 @@
 #include "frontend/FrontEnd.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -53,12 +54,7 @@ ScanRun FrontEnd::run(const std::string& program, const std::vector<std::string>
     // Everything the child needs is made before the fork: the test process has threads.
     std::vector<std::string> env = {"SANE_CONFIG_DIR=" + m_dir,
                                     std::string("LD_LIBRARY_PATH=") + VREX_BACKEND_DIR, "LC_ALL=C"};
-    if (*VREX_SANITIZER_RUNTIME) {
-        env.push_back(std::string("LD_PRELOAD=") + VREX_SANITIZER_RUNTIME);
-        // scanimage and libsane are not ours to check for leaks.
-        env.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1");
-        env.push_back("UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1");
-    }
+    for (std::string& entry : vrex_test::FrontEndSanitizerEnvironment(m_backend)) env.push_back(entry);
     if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
     std::vector<char*> cargv, cenv;
     for (std::string& a : argv) cargv.push_back(&a[0]);
@@ -106,6 +102,7 @@ ScanRun FrontEnd::run(const std::string& program, const std::vector<std::string>
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     run.out = readFile(outPath);
     run.err = readFile(errPath);
+    EXPECT_EQ(vrex_test::SanitizerReport(run.err), "");
     if (batch) {
         for (int i = 1;; ++i) {
             const std::string path = m_dir + "/out" + std::to_string(i) + ".pnm";

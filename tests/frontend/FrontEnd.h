@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support/FrontEndSanitizers.h"
+
 namespace frontend {
 
 // Why the private namespaces could not be made; empty when they stand.
@@ -37,9 +39,12 @@ public:
                 std::chrono::seconds limit = std::chrono::seconds(60));
 
     const std::string& directory() const { return m_dir; }
+    // Whether the runs keep the backend mapped after sane_exit (the default under the sanitizers).
+    void setBackend(vrex_test::Backend backend) { m_backend = backend; }
 
 private:
     std::string m_dir;
+    vrex_test::Backend m_backend = vrex_test::Backend::Resident;
 };
 
 }  // namespace frontend

@@ -328,9 +328,21 @@ TEST_F(ScanimageTest, ConformanceCancelFromASecondThreadDuringABlockedRead) {
     EXPECT_EQ(count("RELEASE"), 1u);
 }
 
-// A front end that exits without closing: sane_exit ends the job, and the library unloads cleanly.
+// A second sane_init after sane_exit in one process, with the backend kept mapped (under the
+// sanitizers; unmapped and loaded again otherwise): both pages scan, and nothing is left behind.
+TEST_F(ScanimageTest, ConformanceRestartScansAgain) {
+    startEmulator(kLossless);
+    const ScanRun run = frontEnd_.run(VREX_CONFORMANCE, {kDevice, "restart"});
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_EQ(count("RESERVE"), 2u);
+    EXPECT_EQ(count("RELEASE"), 2u);
+}
+
+// A front end that exits without closing: sane_exit ends the job, and the library unloads cleanly
+// (it is really unmapped here, also under the sanitizers).
 TEST_F(ScanimageTest, ExitWithTheHandleOpenReleasesTheScanner) {
     startEmulator("compressions = 0x11\nblock_lines = 16\n");
+    frontEnd_.setBackend(vrex_test::Backend::Unloaded);
     const ScanRun run = frontEnd_.run(VREX_CONFORMANCE, {kDevice, "exit-open"});
     EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
     EXPECT_EQ(run.signal, 0);

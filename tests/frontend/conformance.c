@@ -2,9 +2,11 @@
  * Usage: conformance DEVICE MODE, MODE one of
  *   rules         call order, option descriptors, every list value and bad values, read sizes
  *   blocked-read  a second thread cancels a read that the scanner leaves waiting
- *   exit-open     sane_exit with the handle open and a page half read
+ *   exit-open     sane_exit with the handle open and a page half read; the backend is unmapped then
+ *   restart       a page, sane_exit, then sane_init and a page again
  * Prints "FAIL: ..." lines and exits 1 on the first failed rule, 0 when all hold. */
 #include <ctype.h>
+#include <dlfcn.h>
 #include <pthread.h>
 #include <sane/sane.h>
 #include <stdio.h>
@@ -208,7 +210,35 @@ static int exit_open(void) {
     CHECK(sane_start(h) == SANE_STATUS_GOOD, "start");
     CHECK(sane_read(h, buffer, sizeof buffer, &n) == SANE_STATUS_GOOD, "read");
     sane_exit(); /* no cancel, no close */
+    /* The dll loader has unmapped the backend: nothing of it may still run. */
+    void* still = dlopen("libsane-vrex.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (still) dlclose(still);
+    CHECK(still == NULL, "the backend is still mapped after sane_exit");
     return 0;
+}
+
+static int scan_small_page(void) {
+    long long total = 0;
+    set_string("doc-source", "Flatbed");
+    set_word("resolution", 100);
+    set_string("page-format", "Custom");
+    set_word("br-x", 30);
+    set_word("br-y", 20);
+    CHECK(sane_start(h) == SANE_STATUS_GOOD, "start");
+    if (read_page(32768, &total)) return 1;
+    sane_cancel(h);
+    return 0;
+}
+
+/* A page, sane_exit, and a page again from a second sane_init in the same process. */
+static int restart(const char* device) {
+    SANE_Int version = 0;
+    if (scan_small_page()) return 1;
+    sane_close(h);
+    sane_exit();
+    CHECK(sane_init(&version, NULL) == SANE_STATUS_GOOD, "sane_init after sane_exit");
+    CHECK(sane_open(device, &h) == SANE_STATUS_GOOD, "sane_open after a restart");
+    return scan_small_page();
 }
 
 int main(int argc, char** argv) {
@@ -218,7 +248,12 @@ int main(int argc, char** argv) {
     if (sane_init(&version, NULL) != SANE_STATUS_GOOD) return printf("FAIL: sane_init\n"), 1;
     if (sane_open(argv[1], &h) != SANE_STATUS_GOOD) return printf("FAIL: sane_open %s\n", argv[1]), 1;
     if (strcmp(argv[2], "exit-open") == 0) return exit_open() ? 1 : (printf("OK\n"), 0);
-    result = strcmp(argv[2], "rules") == 0 ? rules() : blocked_read();
+    if (strcmp(argv[2], "rules") == 0)
+        result = rules();
+    else if (strcmp(argv[2], "restart") == 0)
+        result = restart(argv[1]);
+    else
+        result = blocked_read();
     sane_close(h);
     sane_exit();
     if (result == 0 && failures == 0) printf("OK\n");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "scan_reference/ScanReference.h"
+#include "test_support/FrontEndSanitizers.h"
 #include "usb_fixture/ScannerFrontEndTest.h"
 
 namespace usbscan {
@@ -36,11 +37,13 @@ protected:
         g_free(root);
         // Everything the child needs is made before the fork: the test process has threads.
         std::vector<std::string> env = {"UMOCKDEV_DIR=" + testbed, "SANE_CONFIG_DIR=" + m_dir,
-                                        std::string("LD_LIBRARY_PATH=") + VREX_BACKEND_DIR,
-                                        // What scanimage and SANE's own libraries leave at exit is
-                                        // not this backend's to answer for.
-                                        "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", "LC_ALL=C"};
-        for (const char* name : {"LD_PRELOAD", "PATH", "TSAN_OPTIONS", "UBSAN_OPTIONS"})
+                                        std::string("LD_LIBRARY_PATH=") + VREX_BACKEND_DIR, "LC_ALL=C"};
+        // umockdev's libraries, from the launcher, stay in LD_PRELOAD.
+        const char* preload = std::getenv("LD_PRELOAD");
+        for (const std::string& entry :
+             vrex_test::FrontEndSanitizerEnvironment(vrex_test::Backend::Resident, preload ? preload : ""))
+            env.push_back(entry);
+        for (const char* name : {"PATH", "TSAN_OPTIONS"})
             if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(&e[0]);
@@ -74,6 +77,7 @@ protected:
         std::ifstream outFile(out, std::ios::binary), errFile(err, std::ios::binary);
         run.out.assign(std::istreambuf_iterator<char>(outFile), {});
         run.err.assign(std::istreambuf_iterator<char>(errFile), {});
+        EXPECT_EQ(vrex_test::SanitizerReport(run.err), "");
         return run;
     }
 
