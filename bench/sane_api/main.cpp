@@ -159,7 +159,10 @@ private:
         std::vector<std::string> violations;
         while (framer.next(packet, violations)) {
             const uint8_t code = packet.size() > 2 ? packet[2] : 0;
+            // A replayed reply is sent from the recording itself, which no longer changes: the
+            // scanner's heap stays out of the backend's figure.
             std::vector<uint8_t> reply;
+            const std::vector<uint8_t>* send = &reply;
             if (replay) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 const std::vector<std::vector<uint8_t>>& replies = m_replies[code];
@@ -168,7 +171,7 @@ private:
                     m_missed = true;
                     return;
                 }
-                reply = replies[std::min(n, replies.size() - 1)];
+                send = &replies[std::min(n, replies.size() - 1)];
             } else {
                 const scanemu::ReplyPlan plan = m_device.handle(connection, packet, violations);
                 reply = plan.bytes;
@@ -177,7 +180,7 @@ private:
                 if (seen[code]++ == m_replies[code].size()) m_replies[code].push_back(reply);
             }
             violations.clear();
-            if (!reply.empty() && !SendAll(fd, reply.data(), reply.size())) return;
+            if (!send->empty() && !SendAll(fd, send->data(), send->size())) return;
         }
         if (!replay) m_device.closeConnection(connection, "bench");
     }
@@ -219,8 +222,14 @@ struct Mode {
     const char* source;
     const char* mode;
     KSRPParamImageComposition::E composition;
-    unsigned page;  // which page of the job is timed: 2 is a long-edge back page
+    unsigned page;                          // which page of the job is timed: 2 is a long-edge back page
+    unsigned deviceX = 600, deviceY = 600;  // what the scanner scans for the front end's 600 dpi
 };
+
+// A scanner whose only resolution pairs are its INQUIRY's: 300 and 600 dpi one way up-scaled.
+#define VREX_ONE_WAY_CONFIG(pairs)                                                                     \
+    "compressions = 0x01\nfb_color_resolutions = 0\nadf_color_resolutions = 0\nfb_gray_resolutions = " \
+    "0\nadf_gray_resolutions = 0\nfb_bw_resolutions = 0\nadf_bw_resolutions = 0\nresolutions = " pairs
 
 const Mode kModes[] = {
     {"raw grey", "compressions = 0x01", "Flatbed", "Grayscale - 256 Levels", KSRPParamImageComposition::GRAY,
@@ -232,7 +241,11 @@ const Mode kModes[] = {
     {"duplex back", "compressions = 0x01\nfeeder_sheets = 100", "ADF Duplex - Long-Edge Binding",
      "Grayscale - 256 Levels", KSRPParamImageComposition::GRAY, 2},
     {"300->600 grey", "compressions = 0x01\nfb_gray_resolutions = 0x001F\nfb_color_resolutions = 0x001F",
-     "Flatbed", "Grayscale - 256 Levels", KSRPParamImageComposition::GRAY, 1},
+     "Flatbed", "Grayscale - 256 Levels", KSRPParamImageComposition::GRAY, 1, 300, 300},
+    {"300->600 across", VREX_ONE_WAY_CONFIG("0x1073"), "Flatbed", "Grayscale - 256 Levels",
+     KSRPParamImageComposition::GRAY, 1, 300, 600},
+    {"300->600 down", VREX_ONE_WAY_CONFIG("0x10B3"), "Flatbed", "Grayscale - 256 Levels",
+     KSRPParamImageComposition::GRAY, 1, 600, 300},
 };
 
 struct SaneRun {
@@ -313,7 +326,7 @@ struct SessionRun {
 };
 
 // The session alone on the same recording: the job's window at the device's resolution, every block.
-SessionRun RunSession(const Mode& mode, unsigned dpi) {
+SessionRun RunSession(const Mode& mode) {
     SessionRun run;
     Common::Net::STCPDeviceInfo info;
     info.ipAddress = "127.0.0.1";
@@ -327,7 +340,8 @@ SessionRun RunSession(const Mode& mode, unsigned dpi) {
     {
         Inner::KSRPSessionImpl session(device, callback, host, KSRPSessionConfig(false, true));
         KSRPParameters p;
-        p.xResolution = p.yResolution = KSRPParamResolution::E(dpi);
+        p.xResolution = KSRPParamResolution::E(mode.deviceX);
+        p.yResolution = KSRPParamResolution::E(mode.deviceY);
         p.imageComposition = mode.composition;
         p.width = KSRPFIX(8, 27);
         p.length = KSRPFIX(11, 69);
@@ -406,7 +420,6 @@ int main(int argc, char** argv) {
             return 2;
         }
         scanner.startReplay();
-        const unsigned deviceDpi = std::strstr(mode.name, "300->") ? 300 : 600;
         std::vector<double> sane, session, ratios, firsts, sessionFirsts, lags;
         int64_t heap = 0;
         uint32_t block = 1;
@@ -417,9 +430,9 @@ int main(int argc, char** argv) {
             SessionRun b;
             if (r % 2 == 0) {
                 a = RunSane(s, mode);
-                b = RunSession(mode, deviceDpi);
+                b = RunSession(mode);
             } else {
-                b = RunSession(mode, deviceDpi);
+                b = RunSession(mode);
                 a = RunSane(s, mode);
             }
             if (!a.ok || !b.ok || scanner.missed()) {
@@ -440,7 +453,7 @@ int main(int argc, char** argv) {
         // The pipeline's own cost is judged at scale 1 without the Turner. The first byte can come no
         // sooner than the scanner's first block: what the pipeline adds to that wait is judged on
         // every page that is not turned (a turned page starts with the scanner's last block).
-        const bool judged = mode.page == 1 && deviceDpi == 600;
+        const bool judged = mode.page == 1 && mode.deviceX == 600 && mode.deviceY == 600;
         const bool turned = mode.page != 1;
         // Heap: two blocks and the job's own small objects; a decoder's state comes on top (JPEG, JBIG)
         // and a turned page spools through the Turner's 256-line block.
