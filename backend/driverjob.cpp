@@ -103,6 +103,14 @@ SANE_Status Driver::first_start() {
     const unsigned requestedX = m_params.xResolution;
     const unsigned requestedY = m_params.yResolution;
     BACKEND_LOG(Log(), 1, "start", "requestedResolutionX=%u requestedResolutionY=%u", requestedX, requestedY);
+    if (!isResolutionDeliverable(m_params.xResolution, mask)) {
+        // The device would scan the nearest resolution it has, and the frame would hold a corner of
+        // that page: refuse before anything is reserved.
+        BACKEND_LOG(Log(), 4, "start",
+                    "[ERROR] [start] no resolution of the source reaches %u dpi in this mode", requestedX);
+        m_startCount = 0;
+        return SANE_STATUS_INVAL;
+    }
 
     unsigned scaleX = 1, scaleY = 1;
     KSRPParamResolution::E deviceX = m_params.xResolution, deviceY = m_params.yResolution;

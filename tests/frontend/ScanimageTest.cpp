@@ -3,9 +3,15 @@
 // every phase, and the emulator's faults as scanimage's messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <memory>
+#include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frontend/FrontEnd.h"
@@ -63,6 +69,10 @@ protected:
                       unsigned dpi, bool longEdge) {
         scanemu::SetWindowRequest window;
         ASSERT_TRUE(scanref::lastWindow(emulator_->log(), window));
+        // The backend only up-scales by whole factors of what the device scanned.
+        ASSERT_TRUE(window.xDpi <= dpi && dpi % window.xDpi == 0 && window.yDpi <= dpi &&
+                    dpi % window.yDpi == 0)
+            << dpi << " dpi from a device window of " << window.xDpi << " x " << window.yDpi;
         const bool feeder = window.source != 0x40;
         const scanref::Request request = scanref::requestFromMillimetres(
             tlx, tly, brx, bry, scanref::readBack(config_.model.maxWidth),
@@ -71,9 +81,11 @@ protected:
         ASSERT_EQ(sent.size(), pages.size());
         for (size_t i = 0; i < pages.size(); ++i) {
             const bool turned = longEdge && sent[i].backSide;
-            const scanref::Raster expected =
-                scanref::expectedFrame(scanref::rasterOf(sent[i]), window, request, dpi, turned);
-            EXPECT_EQ(scanref::compareRasters(expected, pages[i]), "") << "page " << i + 1;
+            const scanref::Raster expected = scanref::expectedFrame(
+                scanref::rasterOf(sent[i]), window, request, dpi, turned, config_.model.blockLines);
+            EXPECT_EQ(scanref::compareRasters(expected, pages[i]), "")
+                << "page " << i + 1 << " from a device page of " << sent[i].layout.width << " x "
+                << sent[i].layout.lines << " at " << window.xDpi << " x " << window.yDpi << " dpi";
         }
     }
 
@@ -146,6 +158,147 @@ TEST_P(ScanTable, PagesAreWhatTheEmulatorSent) {
 INSTANTIATE_TEST_SUITE_P(Scans, ScanTable, ::testing::ValuesIn(kScans),
                          [](const ::testing::TestParamInfo<ScanCase>& i) {
                              return std::string(i.param.name);
+                         });
+
+// Every resolution the backend offers for a source and mode, scanned over a few millimetres, is what
+// the emulator sent: the default model, one whose flatbed and feeder sets differ for every mode (so
+// that the device's resolution and the enlargement depend on the source), and one that names only the
+// INQUIRY's pairs, some of them with a different resolution across than down. The list is the same
+// for every source and mode; a listed value that no pair of the source's set for the mode reaches by
+// whole factors is refused at the start, before anything is reserved.
+struct SweepModel {
+    const char* name;
+    const char* config;
+    const char* refused[2][4];  // flatbed, feeder; by mode: the values refused, blank separated
+};
+
+const SweepModel kSweepModels[] = {
+    {"DefaultModel", kLossless, {{"", "", "", ""}, {"", "", "", ""}}},
+    // Flatbed: colour 75 100 150 300, grey 600 1200, black and white 1200 2400; feeder: colour 300 600,
+    // grey 75 200, black and white 75 300.
+    {"SourcesDiffer",
+     "compressions = 0x11\nfb_color_resolutions = 0x0017\nadf_color_resolutions = 0x0050\n"
+     "fb_gray_resolutions = 0x00C0\nadf_gray_resolutions = 0x0009\nfb_bw_resolutions = 0x0180\n"
+     "adf_bw_resolutions = 0x0011\n",
+     {{"", "75 100 150 200 300", "75 100 150 200 300 600", "75 100 150 200 300 600"},
+      {"75 100 150 200", "100", "100 200", "100 200"}}},
+    // 75, 100, 150, 200, 300, 600 x 300, 1200 x 600 and 600 x 2400.
+    {"InquiryPairsOnly",
+     "compressions = 0x11\nresolutions = 0x32B3\nfb_color_resolutions = 0\nadf_color_resolutions = 0\n"
+     "fb_gray_resolutions = 0\nadf_gray_resolutions = 0\nfb_bw_resolutions = 0\nadf_bw_resolutions = 0\n",
+     {{"", "", "", ""}, {"", "", "", ""}}},
+};
+
+struct SweepSource {
+    const char* name;
+    const char* option;
+    unsigned pages;  // from one sheet
+    bool longEdge;
+};
+
+const SweepSource kSweepSources[] = {
+    {"Flatbed", "Flatbed", 1, false},
+    {"Simplex", "ADF Simplex", 1, false},
+    {"ShortEdge", "ADF Duplex - Short-Edge Binding", 2, false},
+    {"LongEdge", "ADF Duplex - Long-Edge Binding", 2, true},
+};
+
+struct SweepMode {
+    const char* name;
+    const char* option;
+    unsigned index;
+};
+
+const SweepMode kSweepModes[] = {{"Colour", "Color - 16 Million Colors", 0},
+                                 {"Grey", "Grayscale - 256 Levels", 1},
+                                 {"Halftone", "Black and White - Halftone", 2},
+                                 {"LineArt", "Black and White - Line Art", 3}};
+
+// The values of "--resolution 75|100|...dpi [300]" in scanimage -A's listing; empty when absent.
+std::vector<int> listedResolutions(const std::string& listing) {
+    std::vector<int> values;
+    const std::string key = "--resolution ";
+    const size_t at = listing.find(key);
+    if (at == std::string::npos) return values;
+    const size_t begin = at + key.size();
+    const std::string list = listing.substr(begin, listing.find_first_of(" \n", begin) - begin);
+    size_t i = 0;
+    while (i < list.size() && std::isdigit(static_cast<unsigned char>(list[i]))) {
+        size_t end = i;
+        while (end < list.size() && std::isdigit(static_cast<unsigned char>(list[end]))) ++end;
+        values.push_back(std::stoi(list.substr(i, end - i)));
+        if (end >= list.size() || list[end] != '|') break;
+        i = end + 1;
+    }
+    return values;
+}
+
+void PrintTo(const SweepModel& m, std::ostream* os) {
+    *os << m.name;
+}
+void PrintTo(const SweepSource& s, std::ostream* os) {
+    *os << s.option;
+}
+void PrintTo(const SweepMode& m, std::ostream* os) {
+    *os << m.option;
+}
+
+using SweepCase = std::tuple<SweepModel, SweepSource, SweepMode>;
+
+class ResolutionSweep : public ScanimageTest, public ::testing::WithParamInterface<SweepCase> {};
+
+TEST_P(ResolutionSweep, EveryOfferedResolutionIsWhatTheEmulatorSent) {
+    const SweepModel& model = std::get<0>(GetParam());
+    const SweepSource& source = std::get<1>(GetParam());
+    const char* mode = std::get<2>(GetParam()).option;
+    const bool feeder = std::string(source.option) != "Flatbed";
+    // One sheet per scan: a feeder job ends at NO_DOCS after it.
+    const std::string config = std::string(model.config) + "feeder_sheets = 1\n";
+
+    startEmulator(config);
+    const ScanRun listing =
+        frontEnd_.scanimage({"-d", kDevice, "--doc-source", source.option, "--mode", mode, "-A"});
+    ASSERT_EQ(listing.exitStatus, 0) << listing.err;
+    const std::vector<int> resolutions = listedResolutions(listing.out);
+    ASSERT_GE(resolutions.size(), 2u) << listing.out;
+
+    std::istringstream refusedText(model.refused[feeder][std::get<2>(GetParam()).index]);
+    const std::set<int> refused{std::istream_iterator<int>(refusedText), std::istream_iterator<int>()};
+    for (int dpi : refused)
+        EXPECT_NE(std::find(resolutions.begin(), resolutions.end(), dpi), resolutions.end());
+
+    for (int dpi : resolutions) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        emulator_->stop();
+        startEmulator(config);
+        const ScanRun run = frontEnd_.scanimage(
+            {"-d", kDevice, "--format=pnm", "--doc-source", source.option, "--mode", mode, "--resolution",
+             std::to_string(dpi), "-l", "3", "-t", "2", "-x", "4", "-y", "3"},
+            feeder);
+        if (refused.count(dpi) != 0) {
+            EXPECT_NE(run.exitStatus, 0);
+            EXPECT_NE(run.err.find("Invalid argument"), std::string::npos) << run.err;
+            EXPECT_EQ(count("RESERVE"), 0u);
+            EXPECT_TRUE(run.out.empty() && run.batchFiles.empty());
+        } else {
+            ASSERT_EQ(run.exitStatus, 0) << run.err;
+            const std::vector<scanref::Raster> pages =
+                feeder ? parsePages(run.batchFiles) : parsePages({run.out});
+            ASSERT_EQ(pages.size(), source.pages) << run.err;
+            expectAsSent(pages, 3, 2, 7, 5, static_cast<unsigned>(dpi), source.longEdge);
+            EXPECT_EQ(count("RELEASE"), 1u);
+        }
+        if (HasFailure()) return;  // the first resolution that fails says enough
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, ResolutionSweep,
+                         ::testing::Combine(::testing::ValuesIn(kSweepModels),
+                                            ::testing::ValuesIn(kSweepSources),
+                                            ::testing::ValuesIn(kSweepModes)),
+                         [](const ::testing::TestParamInfo<SweepCase>& i) {
+                             return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name +
+                                    "_" + std::get<2>(i.param).name;
                          });
 
 TEST_F(ScanimageTest, JpegColourHasTheFramesGeometry) {

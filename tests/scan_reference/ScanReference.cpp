@@ -1,5 +1,6 @@
 #include "scan_reference/ScanReference.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -110,14 +111,109 @@ Raster rasterOf(const scanemu::SentPage& page) {
     return r;
 }
 
+namespace {
+
+uint32_t channelCount(PixelKind kind) {
+    return kind == PixelKind::Colour ? 3 : 1;
+}
+
+uint32_t channel(uint32_t pixel, uint32_t c, uint32_t channels) {
+    return (pixel >> (8 * (channels - 1 - c))) & 0xFF;
+}
+
+// Between a (at step 0) and b (at step n), step j, truncated.
+uint32_t between(uint32_t a, uint32_t b, uint32_t j, uint32_t n, uint32_t channels) {
+    uint32_t out = 0;
+    for (uint32_t c = 0; c < channels; ++c) {
+        const uint32_t v = (channel(a, c, channels) * (n - j) + channel(b, c, channels) * j) / n;
+        out |= v << (8 * (channels - 1 - c));
+    }
+    return out;
+}
+
+Raster blank(PixelKind kind, uint32_t width, uint32_t height) {
+    Raster r;
+    r.kind = kind;
+    r.width = width;
+    r.height = height;
+    r.data.assign(r.rowBytes() * height, 0);
+    return r;
+}
+
+// One direction: pixel i gives outputs i * n + j towards pixel i + 1; the last one is repeated.
+Raster oneWay(const Raster& src, unsigned sx, unsigned sy) {
+    Raster out = blank(src.kind, src.width * sx, src.height * sy);
+    const uint32_t channels = channelCount(src.kind);
+    const bool repeat = src.kind == PixelKind::LineArt;
+    for (uint32_t y = 0; y < out.height; ++y) {
+        for (uint32_t x = 0; x < out.width; ++x) {
+            const uint32_t px = x / sx, py = y / sy;
+            const uint32_t j = sx > 1 ? x % sx : y % sy, n = sx > 1 ? sx : sy;
+            const bool last = sx > 1 ? px + 1 >= src.width : py + 1 >= src.height;
+            const uint32_t a = src.pixel(px, py);
+            if (repeat || last || j == 0) {
+                setPixel(out, x, y, a);
+                continue;
+            }
+            const uint32_t b = sx > 1 ? src.pixel(px + 1, py) : src.pixel(px, py + 1);
+            setPixel(out, x, y, between(a, b, j, n, channels));
+        }
+    }
+    return out;
+}
+
+// Both directions, each band on its own: output (x, y) reads at (x / sx, y / sy) of the band, the
+// last line and column pairing with themselves.
+void bilinearBand(const Raster& src, uint32_t first, uint32_t lines, unsigned sx, unsigned sy, Raster& out) {
+    const uint32_t channels = channelCount(src.kind);
+    for (uint32_t oy = 0; oy < lines * sy; ++oy) {
+        const double fy = double(oy) / sy;
+        const uint32_t y0 = uint32_t(fy), y1 = y0 + 1 >= lines ? y0 : y0 + 1;
+        const double wy = fy - y0;
+        for (uint32_t ox = 0; ox < out.width; ++ox) {
+            const double fx = double(ox) / sx;
+            const uint32_t x0 = uint32_t(fx), x1 = x0 + 1 >= src.width ? x0 : x0 + 1;
+            const double wx = fx - x0;
+            if (src.kind == PixelKind::LineArt) {
+                const uint32_t x = 1 - wx >= 0.5 ? x0 : x1, y = 1 - wy >= 0.5 ? y0 : y1;
+                setPixel(out, ox, first * sy + oy, src.pixel(x, first + y));
+                continue;
+            }
+            uint32_t value = 0;
+            for (uint32_t c = 0; c < channels; ++c) {
+                const auto at = [&](uint32_t x, uint32_t y) {
+                    return double(channel(src.pixel(x, first + y), c, channels));
+                };
+                const uint32_t top = uint32_t(at(x1, y0) * wx + at(x0, y0) * (1 - wx));
+                const uint32_t bottom = uint32_t(at(x1, y1) * wx + at(x0, y1) * (1 - wx));
+                const uint32_t v = uint32_t(top * (1 - wy) + bottom * wy);
+                value |= v << (8 * (channels - 1 - c));
+            }
+            setPixel(out, ox, first * sy + oy, value);
+        }
+    }
+}
+
+}  // namespace
+
+Raster enlarged(const Raster& src, unsigned sx, unsigned sy, uint32_t bandLines) {
+    if (sx == 1 && sy == 1) return src;
+    if (sx == 1 || sy == 1) return oneWay(src, sx, sy);
+    Raster out = blank(src.kind, src.width * sx, src.height * sy);
+    for (uint32_t first = 0; first < src.height; first += bandLines)
+        bilinearBand(src, first, std::min(bandLines, src.height - first), sx, sy, out);
+    return out;
+}
+
 Raster expectedFrame(const Raster& device, const scanemu::SetWindowRequest& window, const Request& request,
-                     unsigned dpi, bool turned) {
+                     unsigned dpi, bool turned, uint32_t bandLines) {
     Raster out;
     out.kind = device.kind;
     out.width = pixelsAt(request.width, dpi);
     out.height = pixelsAt(request.length, dpi);
     out.data.assign(out.rowBytes() * out.height, 0);
     const unsigned sx = dpi / window.xDpi, sy = dpi / window.yDpi;
+    const Raster page = enlarged(device, sx, sy, bandLines);
     const uint32_t dx = pixelsAt(request.xOffset, dpi) - pixelsAt(window.xOffsetBu, dpi);
     const uint32_t dy = pixelsAt(request.yOffset, dpi) - pixelsAt(window.yOffsetBu, dpi);
     // What the device did not send is the filler: white (0 bits, 0xFF bytes).
@@ -126,9 +222,9 @@ Raster expectedFrame(const Raster& device, const scanemu::SetWindowRequest& wind
                                                               : 0xFFFFFF;
     for (uint32_t y = 0; y < out.height; ++y) {
         for (uint32_t x = 0; x < out.width; ++x) {
-            const uint32_t sxp = (dx + x) / sx, syp = (dy + y) / sy;
-            const bool inside = sxp < device.width && syp < device.height;
-            setPixel(out, x, y, inside ? device.pixel(sxp, syp) : filler);
+            const uint32_t px = dx + x, py = dy + y;
+            const bool inside = px < page.width && py < page.height;
+            setPixel(out, x, y, inside ? page.pixel(px, py) : filler);
         }
     }
     return turned ? rotated180(out) : out;

@@ -40,9 +40,15 @@ uint32_t pixelsAt(uint32_t pxu, unsigned dpi);
 bool lastWindow(const scanemu::CommandLog& log, scanemu::SetWindowRequest& window, size_t from = 0);
 
 Raster rasterOf(const scanemu::SentPage& page);
-// The front end's frame for the request at dpi, predicted from the device page and its window.
+// The front end's frame for the request at dpi, predicted from the device page and its window; the
+// device sent its page in blocks of bandLines lines.
 Raster expectedFrame(const Raster& devicePage, const scanemu::SetWindowRequest& window,
-                     const Request& request, unsigned dpi, bool turned);
+                     const Request& request, unsigned dpi, bool turned, uint32_t bandLines = 64);
+// The device page enlarged sx times across and sy times down, as the backend enlarges it: line art
+// by repetition (nearest pixel when both factors exceed 1); grey and colour interpolated between
+// neighbours, one direction over the whole page, or bilinearly within each band of bandLines lines
+// when both factors exceed 1.
+Raster enlarged(const Raster& devicePage, unsigned sx, unsigned sy, uint32_t bandLines);
 Raster rotated180(const Raster& r);
 
 // Parses one binary PNM image (P4, P5, P6) from data at offset; advances offset past it.
