@@ -1,7 +1,7 @@
 #include "Cmn/DiscoverySDK/SUSBDiscovery.h"
 
-#include "Cmn/Base/SLogger.h"
 #include "Cmn/Base/SNoncopyable.h"
+#include "Cmn/DiscoverySDK/Inner/DiscoveryLog.h"
 #include "Cmn/DiscoverySDK/SDeviceIdParser.h"
 #include "Cmn/USBSDK/SUSBDeviceFinder.h"
 
@@ -9,10 +9,6 @@ namespace KestrinFramework {
 namespace DiscoverySDK {
 
 namespace {
-
-#define KF_DISCOVERY_LOG(level, ...)                 \
-    Logger::SLogger::GetInstance("KF_DISCOVERY_SDK") \
-        .formattedLog(level, __FILE__, __func__, __LINE__, __VA_ARGS__)
 
 Common::USB::SUSBDeviceInfo MakeRecord(const USBSDK::SUSBDeviceInfo& found) {
     Common::USB::SUSBDeviceInfo record(found);
@@ -66,7 +62,7 @@ void SUSBDiscovery::getDevices(std::vector<Common::USB::SUSBDeviceInfo>& devices
     std::vector<USBSDK::SUSBDeviceInfo> found;
     const USBSDK::SUSBRes::E result = USBSDK::SUSBDeviceFinder::FindAllDevices(found);
     if (result != USBSDK::SUSBRes::SUCCESS) {
-        KF_DISCOVERY_LOG(3, "FindAllDevices returned %ts", USBSDK::SUSBRes::ToString(result));
+        KF_NETDISCOVERY_LOG(3, "FindAllDevices returned %ts", USBSDK::SUSBRes::ToString(result));
         return;
     }
     for (const USBSDK::SUSBDeviceInfo& device : found)

@@ -6,7 +6,7 @@ namespace KestrinFramework {
 namespace DiscoverySDK {
 namespace Inner {
 
-// The logger of network discovery.
+// The logger of discovery, network and USB alike.
 inline const Logger::SLogger& DiscoveryLogger() {
     static const Logger::SLogger logger = Logger::SLogger::GetInstance("KF_DISCOVERY_SDK");
     return logger;
