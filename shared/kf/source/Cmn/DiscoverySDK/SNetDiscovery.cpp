@@ -16,6 +16,19 @@ unsigned int TryTimeout(unsigned int requestTimeout) {
     return third > 0 ? third : 1;
 }
 
+// The try time-out and retries every kind of session settings shares.
+void FillTries(SNMPSDK2::SSNMPSessionSettings& settings, unsigned int requestTimeout) {
+    settings.timeout = TryTimeout(requestTimeout);
+    settings.retries = 2;
+}
+
+template <class CommunitySettings>
+void FillCommunitySettings(CommunitySettings& settings, unsigned int requestTimeout,
+                           const TKFString<char>& community) {
+    FillTries(settings, requestTimeout);
+    settings.community = community;
+}
+
 TKFString<char> Text(const char* text) {
     return text != nullptr ? TKFString<char>(text) : TKFString<char>();
 }
@@ -101,18 +114,14 @@ Common::ISCallback* SNetDiscovery::setCancelCallback(Common::ISCallback* callbac
 template <>
 bool SNetDiscovery::fillSettings(SNMPSDK2::SSNMPv1SessionSettings& settings,
                                  unsigned int requestTimeout) const {
-    settings.timeout = TryTimeout(requestTimeout);
-    settings.retries = 2;
-    settings.community = community;
+    FillCommunitySettings(settings, requestTimeout, community);
     return true;
 }
 
 template <>
 bool SNetDiscovery::fillSettings(SNMPSDK2::SSNMPv2cSessionSettings& settings,
                                  unsigned int requestTimeout) const {
-    settings.timeout = TryTimeout(requestTimeout);
-    settings.retries = 2;
-    settings.community = community;
+    FillCommunitySettings(settings, requestTimeout, community);
     return true;
 }
 
@@ -120,8 +129,7 @@ template <>
 bool SNetDiscovery::fillSettings(SNMPSDK2::SSNMPv3USMSessionSettings& settings,
                                  unsigned int requestTimeout) const {
     using SNMPSDK2::SSNMPv3USM;
-    settings.timeout = TryTimeout(requestTimeout);
-    settings.retries = 2;
+    FillTries(settings, requestTimeout);
     settings.engineBoots = 0;
     settings.engineTime = 0;
     settings.securityEngineId.clear();
