@@ -1,5 +1,4 @@
 // The single-host query: one session to one host, no probe.
-#include "Cmn/Base/SElapser.h"
 #include "Cmn/Base/SLogger.h"
 #include "Cmn/DiscoverySDK/Inner/DiscoveryLog.h"
 #include "Cmn/DiscoverySDK/Inner/SNetSearchSupport.h"
@@ -14,8 +13,6 @@ using SNMPSDK2::SSNMPPDU;
 using SNMPSDK2::SSNMPRes;
 
 namespace {
-
-const unsigned int kDefaultStepMs = 250;
 
 class AssigningNetSearchFunctor : public ISNetSearchFunctor, public SNoncopyable {
 public:
@@ -81,17 +78,8 @@ bool SNetDiscovery::findDeviceByIPInternal(const char* host, Common::Net::SNetDe
 
     SNMPSDK2::SSNMPReactor reactor;
     reactor.addSession(session);
-    SElapser timer;
-    const bool asking = cancelCallback != nullptr && !Common::SEmptyCallback::IsEmpty(*cancelCallback);
-    const unsigned int step = cancelCallback != nullptr ? cancelInterval : kDefaultStepMs;
-    for (;;) {
-        const unsigned int wait = Inner::getNextWaitTime(timer, step, wholeDiscoveryTimeout);
-        if (reactor.run(wait) == 0) break;
-        if (wholeDiscoveryTimeout != 0 && timer.elapsed() >= wholeDiscoveryTimeout) break;
-        if (asking) {
-            const Common::ISCallback::Parameters parameters = {0, timer.elapsed(), 0};
-            if (!cancelCallback->execute(parameters)) break;
-        }
+    const Inner::SearchPacer pacer(cancelCallback, cancelInterval, wholeDiscoveryTimeout);
+    while (reactor.run(pacer.nextWait()) != 0 && pacer.mayGoOn()) {
     }
     reactor.removeSession(session);
     session.close();

@@ -3,7 +3,6 @@
 #include <list>
 #include <utility>
 
-#include "Cmn/Base/SElapser.h"
 #include "Cmn/Base/SNoncopyable.h"
 #include "Cmn/DiscoverySDK/Inner/DiscoveryLog.h"
 #include "Cmn/DiscoverySDK/Inner/SNetSearchSupport.h"
@@ -22,7 +21,6 @@ using SNMPSDK2::SSNMPSession;
 
 namespace {
 
-const unsigned int kDefaultStepMs = 250;
 // Host queries that run at once beyond the discovery's own sessions.
 const unsigned int kMaxHostSessions = 10;
 
@@ -310,22 +308,15 @@ bool SNetDiscovery::findDevicesByRangeInternal(const NetSDK::SIPAddressRange& ra
 template <class Functor>
 void SNetDiscovery::runSearchLoop(SNMPSDK2::SSNMPReactor& reactor, Functor& discoveryFunctor,
                                   SNMPSDK2::SSNMPDiscoveryByIPRange* sweep) {
-    const bool asking = cancelCallback != nullptr && !Common::SEmptyCallback::IsEmpty(*cancelCallback);
-    const unsigned int step = cancelCallback != nullptr ? cancelInterval : kDefaultStepMs;
-    SElapser timer;
+    const Inner::SearchPacer pacer(cancelCallback, cancelInterval, wholeDiscoveryTimeout);
     for (;;) {
-        const unsigned int wait = Inner::getNextWaitTime(timer, step, wholeDiscoveryTimeout);
-        const bool busy = reactor.run(wait) != 0;
+        const bool busy = reactor.run(pacer.nextWait()) != 0;
         if (!busy) {
             if (discoveryFunctor.stopped) break;
             if (!discoveryFunctor.hasPendingHosts() && (sweep == nullptr || !sweep->hasUnprocessedHosts()))
                 break;
         }
-        if (wholeDiscoveryTimeout != 0 && timer.elapsed() >= wholeDiscoveryTimeout) break;
-        if (asking) {
-            const Common::ISCallback::Parameters parameters = {0, timer.elapsed(), 0};
-            if (!cancelCallback->execute(parameters)) break;
-        }
+        if (!pacer.mayGoOn()) break;
         discoveryFunctor.processPendingHosts();
         if (sweep != nullptr && sweep->pollNextIPAddresses(reactor, cancelCallback) != SSNMPRes::SUCCESS)
             break;

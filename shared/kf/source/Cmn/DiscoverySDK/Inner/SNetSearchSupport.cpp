@@ -49,6 +49,8 @@ void SessionCallback::finish() {
 
 namespace {
 
+const unsigned int kDefaultStepMs = 250;
+
 template <class Settings>
 SSNMPRes::E OpenFromAnyIPv4(SSNMPSession& session, const Settings& settings,
                             const NetSDK::SEndpoint& remote) {
@@ -88,6 +90,19 @@ unsigned int getNextWaitTime(const SElapser& timer, unsigned int step, unsigned 
     if (elapsed >= whole) return 0;
     const unsigned int left = whole - elapsed;
     return step < left ? step : left;
+}
+
+SearchPacer::SearchPacer(Common::ISCallback* cancel, unsigned int cancelInterval, unsigned int whole)
+    : m_cancel(cancel),
+      m_asking(cancel != nullptr && !Common::SEmptyCallback::IsEmpty(*cancel)),
+      m_step(cancel != nullptr ? cancelInterval : kDefaultStepMs),
+      m_whole(whole) {}
+
+bool SearchPacer::mayGoOn() const {
+    if (m_whole != 0 && m_timer.elapsed() >= m_whole) return false;
+    if (!m_asking) return true;
+    const Common::ISCallback::Parameters parameters = {0, m_timer.elapsed(), 0};
+    return m_cancel->execute(parameters);
 }
 
 }  // namespace Inner

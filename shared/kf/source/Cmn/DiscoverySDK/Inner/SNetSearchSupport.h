@@ -5,6 +5,7 @@
 #include "Cmn/Base/SElapser.h"
 #include "Cmn/Base/SNoncopyable.h"
 #include "Cmn/Base/SSharedPtr.h"
+#include "Cmn/Common/ISCallback.h"
 #include "Cmn/Common/SNetDeviceInfo.h"
 #include "Cmn/DiscoverySDK/ISNetSearchFunctor.h"
 #include "Cmn/DiscoverySDK/Inner/SNetDeviceInfoFiller.h"
@@ -61,6 +62,24 @@ NetSDK::SEndpoint HostQueryEndpoint(const SNMPSDK2::SSNMPHost& host, unsigned sh
 
 // How long the next reactor cycle may wait: step, cut to what is left of whole (0: no limit).
 unsigned int getNextWaitTime(const SElapser& timer, unsigned int step, unsigned int whole);
+
+// The clock of a search loop, started when it is made: how long each reactor cycle may wait (the
+// cancel interval with a callback, else 250 ms, cut to what is left of whole), and whether the search
+// may go on after a cycle (the whole time, 0: no limit, not up; a callback that is not empty, asked
+// then, not saying stop). The callback is borrowed.
+class SearchPacer : public SNoncopyable {
+public:
+    SearchPacer(Common::ISCallback* cancel, unsigned int cancelInterval, unsigned int whole);
+    unsigned int nextWait() const { return getNextWaitTime(m_timer, m_step, m_whole); }
+    bool mayGoOn() const;
+
+private:
+    Common::ISCallback* m_cancel;
+    bool m_asking;
+    unsigned int m_step;
+    unsigned int m_whole;
+    SElapser m_timer;
+};
 
 }  // namespace Inner
 }  // namespace DiscoverySDK
