@@ -4,14 +4,10 @@
 // configuration are files on private mounts. The listed name scans a page that matches the
 // emulator's, and the listing's wall time stays within what the passes' time budgets allow.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,11 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "device_listing/ScanimageRun.h"
 #include "scan_reference/ScanReference.h"
 #include "snmp_agent/AgentNetwork.h"
 #include "test_support/FrontEndSanitizers.h"
@@ -37,19 +33,8 @@ const char kScannerId[] = "MFG:VREXEMU;MDL:Emulated Scanner;CMD:KSRP,EXT;MODE:PR
 const char kPrinterId[] = "MFG:VREXEMU;MDL:LP 10;CMD:PCL;MODE:PRN;";
 const char kForeignId[] = "MFG:Othermaker;MDL:OX 1;CMD:PCL;MODE:PRN,SCN;";
 
-struct FrontEndRun {
-    int status = -1;  // -1: killed at the time limit
-    std::string out, err;
-    std::chrono::milliseconds wall{0};
-};
-
-bool WriteFile(const std::string& path, const std::string& text) {
-    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
-        mkdir(path.substr(0, at).c_str(), 0755);
-    std::ofstream file(path);
-    file << text;
-    return static_cast<bool>(file);
-}
+using listing_test::FrontEndRun;
+using listing_test::WriteFile;
 
 std::string ModelConfig(bool network) {
     return std::string("<?xml version=\"1.0\"?>\n<vrexconfig>\n<option name=\"network\">") +
@@ -110,44 +95,8 @@ protected:
     }
 
     FrontEndRun scanimage(const std::vector<std::string>& args) {
-        FrontEndRun run;
-        const std::string out = m_dir + "/out", err = m_dir + "/err";
-        const std::vector<std::string> sanitizers =
-            vrex_test::FrontEndSanitizerEnvironment(vrex_test::Backend::Resident);
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t child = fork();
-        if (child == 0) {
-            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
-            setenv("SANE_CONFIG_DIR", m_dir.c_str(), 1);
-            for (const std::string& entry : sanitizers) putenv(const_cast<char*>(entry.c_str()));
-            setenv("LD_LIBRARY_PATH", VREX_BACKEND_DIR, 1);
-            std::vector<char*> argv = {const_cast<char*>(VREX_SCANIMAGE)};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(VREX_SCANIMAGE, argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        const auto end = start + std::chrono::seconds(60);
-        while (waitpid(child, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > end) {
-                kill(child, SIGKILL);
-                waitpid(child, &status, 0);
-                status = -1;
-                break;
-            }
-            poll(nullptr, 0, 5);
-        }
-        run.wall =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        if (status != -1) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::ifstream o(out, std::ios::binary), e(err, std::ios::binary);
-        run.out.assign(std::istreambuf_iterator<char>(o), {});
-        run.err.assign(std::istreambuf_iterator<char>(e), {});
-        EXPECT_EQ(vrex_test::SanitizerReport(run.err), "");
-        return run;
+        return listing_test::RunScanimage(
+            m_dir, args, vrex_test::FrontEndSanitizerEnvironment(vrex_test::Backend::Resident));
     }
 
     // An emulator on the address, port 9400, inside the scanner agent's namespace.

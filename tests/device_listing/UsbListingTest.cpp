@@ -2,25 +2,20 @@
 // by model, with the supporting package's vendor; scanimage -d with each listed name scans that
 // scanner's page. The driver packages and the model configuration are files on private mounts of
 // scanimage's own mount namespace.
-#include <fcntl.h>
-#include <poll.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <umockdev.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "device_listing/ScanimageRun.h"
 #include "scan_reference/ScanReference.h"
 #include "test_support/FrontEndSanitizers.h"
 #include "test_support/Unavailable.h"
@@ -28,27 +23,14 @@
 
 namespace {
 
-struct FrontEndRun {
-    int status = -1;  // -1: killed at the time limit
-    std::string out, err;
-};
-
-// A file of the private tree; the directories on its path are made first.
-bool WriteFile(const std::string& path, const std::string& text) {
-    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
-        mkdir(path.substr(0, at).c_str(), 0755);
-    std::ofstream file(path);
-    file << text;
-    return static_cast<bool>(file);
-}
+using listing_test::FrontEndRun;
+using listing_test::WriteFile;
 
 class UsbListing : public UsbFixture::ScannerFrontEndTest {
 protected:
     // scanimage ARGS in the testbed, in a mount namespace of its own where /opt and /usr/local/etc
     // hold only the files the test gives; at most 60 s. Status 125: the namespace could not be made.
     FrontEndRun scanimage(const std::vector<std::string>& args) {
-        FrontEndRun run;
-        const std::string out = m_dir + "/out", err = m_dir + "/err";
         gchar* root = umockdev_testbed_get_root_dir(bus->testbed());
         const std::string testbed = root;
         g_free(root);
@@ -56,11 +38,7 @@ protected:
         const char* preload = std::getenv("LD_PRELOAD");
         const std::vector<std::string> sanitizers =
             vrex_test::FrontEndSanitizerEnvironment(vrex_test::Backend::Resident, preload ? preload : "");
-        const pid_t child = fork();
-        if (child == 0) {
-            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+        return listing_test::RunScanimage(m_dir, args, sanitizers, [&] {
             if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                 mount("tmpfs", "/opt", "tmpfs", 0, "mode=0755") != 0 ||
                 mount("tmpfs", "/usr/local/etc", "tmpfs", 0, "mode=0755") != 0)
@@ -68,32 +46,7 @@ protected:
             for (const auto& file : files)
                 if (!WriteFile(file.first, file.second)) _exit(125);
             setenv("UMOCKDEV_DIR", testbed.c_str(), 1);
-            for (const std::string& entry : sanitizers) putenv(const_cast<char*>(entry.c_str()));
-            setenv("SANE_CONFIG_DIR", m_dir.c_str(), 1);
-            setenv("LD_LIBRARY_PATH", VREX_BACKEND_DIR, 1);
-            std::vector<char*> argv = {const_cast<char*>(VREX_SCANIMAGE)};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(VREX_SCANIMAGE, argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (waitpid(child, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > end) {
-                kill(child, SIGKILL);
-                waitpid(child, &status, 0);
-                status = -1;
-                break;
-            }
-            poll(nullptr, 0, 10);
-        }
-        if (status != -1) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::ifstream o(out, std::ios::binary), e(err, std::ios::binary);
-        run.out.assign(std::istreambuf_iterator<char>(o), {});
-        run.err.assign(std::istreambuf_iterator<char>(e), {});
-        EXPECT_EQ(vrex_test::SanitizerReport(run.err), "");
-        return run;
+        });
     }
 
     // The flatbed page of 50 mm by 40 mm at 150 dpi against what the scanner sent.
