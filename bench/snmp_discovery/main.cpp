@@ -18,6 +18,7 @@
 #include "Cmn/SNMPSDK2/SSNMPReactor.h"
 #include "snmp_agent/AgentNetwork.h"
 #include "snmp_agent/ScriptedResponder.h"
+#include "snmp_discovery/DiscoveryTestSupport.h"
 
 using namespace KestrinFramework;
 using namespace KestrinFramework::SNMPSDK2;
@@ -30,26 +31,11 @@ double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-NetSDK::SIPAddress Address(const std::string& text) {
-    NetSDK::SIPAddress out;
-    NetSDK::SIPAddress::FromString(TKFString<char>(text.c_str()), out);
-    return out;
-}
-
-SSNMPPDU Probe() {
-    SSNMPPDU pdu(SSNMPPDU::TypeGetNext);
-    SSNMPOid oid;
-    SSNMPOid::FromString(TKFString<char>("1.3.6.1.2.1.25.3.5.1.1"), oid);
-    pdu.addOid(oid);
-    return pdu;
-}
+using SnmpTest::Address;
+using SnmpTest::Probe;
 
 SSNMPv2cSessionSettings Settings() {
-    SSNMPv2cSessionSettings settings;
-    settings.community = "bench";
-    settings.timeout = kTimeoutMs;
-    settings.retries = 0;
-    return settings;
+    return SnmpTest::V2c("bench", kTimeoutMs, 0);
 }
 
 template <typename Base>

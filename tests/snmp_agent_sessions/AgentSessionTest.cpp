@@ -358,6 +358,17 @@ pid_t OtherUserOnThePort(int uid, int report[2], int proceed[2]) {
     _exit(0);
 }
 
+// Ours is answered while the other user waits; told to go on, the other user has received nothing.
+void ExpectAnsweredAndNotStolen(SSNMPSession& ours, pid_t other, int report[2], int proceed[2]) {
+    SSNMPPDU response;
+    EXPECT_EQ(ours.sendSync(Request(SSNMPPDU::TypeGet, {kSysName}), response), SSNMPRes::SUCCESS);
+    ASSERT_EQ(write(proceed[1], "g", 1), 1);
+    char stolen = 1;
+    ASSERT_EQ(read(report[0], &stolen, 1), 1);
+    EXPECT_EQ(stolen, 0);
+    waitpid(other, nullptr, 0);
+}
+
 TEST_F(AgentSessions, AnotherUserCanNeitherShareNorBlockTheDiscoveryPort) {
     if (getuid() != 0) VREX_UNAVAILABLE("needs root to act as another user");
     int report[2], proceed[2];
@@ -373,13 +384,7 @@ TEST_F(AgentSessions, AnotherUserCanNeitherShareNorBlockTheDiscoveryPort) {
         char bound = 1;
         ASSERT_EQ(read(report[0], &bound, 1), 1);
         EXPECT_EQ(bound, 0);
-        SSNMPPDU response;
-        EXPECT_EQ(ours.sendSync(Request(SSNMPPDU::TypeGet, {kSysName}), response), SSNMPRes::SUCCESS);
-        ASSERT_EQ(write(proceed[1], "g", 1), 1);
-        char stolen = 1;
-        ASSERT_EQ(read(report[0], &stolen, 1), 1);
-        EXPECT_EQ(stolen, 0);
-        waitpid(other, nullptr, 0);
+        ASSERT_NO_FATAL_FAILURE(ExpectAnsweredAndNotStolen(ours, other, report, proceed));
     }
     {
         // Theirs first: ours sends from a port the system chooses, with a warning, and is answered.
@@ -396,13 +401,7 @@ TEST_F(AgentSessions, AnotherUserCanNeitherShareNorBlockTheDiscoveryPort) {
             if (line.rfind("WARN|", 0) == 0 && line.find("local port 22161 is in use") != std::string::npos)
                 warned = true;
         EXPECT_TRUE(warned);
-        SSNMPPDU response;
-        EXPECT_EQ(ours.sendSync(Request(SSNMPPDU::TypeGet, {kSysName}), response), SSNMPRes::SUCCESS);
-        ASSERT_EQ(write(proceed[1], "g", 1), 1);
-        char stolen = 1;
-        ASSERT_EQ(read(report[0], &stolen, 1), 1);
-        EXPECT_EQ(stolen, 0);
-        waitpid(other, nullptr, 0);
+        ASSERT_NO_FATAL_FAILURE(ExpectAnsweredAndNotStolen(ours, other, report, proceed));
     }
     for (int fd : {report[0], report[1], proceed[0], proceed[1]}) close(fd);
 }

@@ -27,6 +27,12 @@ long MsSince(Clock::time_point start) {
 
 const char* const kSysName = "1.3.6.1.2.1.1.5.0";
 
+// Opens session to the responder on 127.0.0.1, sending from any local address.
+SSNMPRes::E OpenTo(SSNMPSession& session, const ScriptedResponder& responder,
+                   const SSNMPv2cSessionSettings& settings, bool broadcast = false) {
+    return session.open(settings, Endpoint("127.0.0.1", responder.port()), Address("0.0.0.0"), broadcast);
+}
+
 // Runs the reactor until it reports nothing outstanding, within a bound.
 void Drain(SSNMPReactor& reactor, int limitMs = 10000) {
     const Clock::time_point start = Clock::now();
@@ -38,9 +44,7 @@ TEST(SNMPSessionReplies, AnswerReachesSyncAndAsyncCallers) {
     ScriptedResponder responder("127.0.0.1");
     ASSERT_TRUE(responder.ok());
     SSNMPSession session;
-    ASSERT_EQ(session.open(V2c("site-community"), Endpoint("127.0.0.1", responder.port()), Address("0.0.0.0"),
-                           false),
-              SSNMPRes::SUCCESS);
+    ASSERT_EQ(OpenTo(session, responder, V2c("site-community")), SSNMPRes::SUCCESS);
     SSNMPPDU response;
     ASSERT_EQ(session.sendSync(Request(SSNMPPDU::TypeGet, {kSysName, "1.3.6.1.2.1.1.1.0"}), response),
               SSNMPRes::SUCCESS);
@@ -91,9 +95,7 @@ TEST(SNMPSessionReplies, HostileRepliesEndInTheirResult) {
         ASSERT_TRUE(responder.ok());
         responder.setReply(c.reply);
         SSNMPSession session;
-        ASSERT_EQ(session.open(V2c("public", 100, 1), Endpoint("127.0.0.1", responder.port()),
-                               Address("0.0.0.0"), false),
-                  SSNMPRes::SUCCESS);
+        ASSERT_EQ(OpenTo(session, responder, V2c("public", 100, 1)), SSNMPRes::SUCCESS);
         SSNMPPDU response;
         const Clock::time_point start = Clock::now();
         EXPECT_EQ(session.sendSync(Request(SSNMPPDU::TypeGet, {kSysName}), response), c.expected);
@@ -113,9 +115,7 @@ TEST(SNMPSessionReplies, ReplyFromAnotherAddressIsDroppedButTheRealOneStillCount
     ASSERT_TRUE(impostor.ok());
     impostor.setReply(Reply::FromOtherAddress);
     SSNMPSession session;
-    ASSERT_EQ(session.open(V2c("public", 400, 0), Endpoint("127.0.0.1", impostor.port()), Address("0.0.0.0"),
-                           false),
-              SSNMPRes::SUCCESS);
+    ASSERT_EQ(OpenTo(session, impostor, V2c("public", 400, 0)), SSNMPRes::SUCCESS);
     SSNMPReactor reactor;
     reactor.addSession(session);
     RecordingCallback callback;
@@ -127,9 +127,7 @@ TEST(SNMPSessionReplies, ReplyFromAnotherAddressIsDroppedButTheRealOneStillCount
 
     // The same reply arriving on a broadcast session is welcome: every responder may answer.
     SSNMPSession broadcast;
-    ASSERT_EQ(broadcast.open(V2c("public", 400, 0), Endpoint("127.0.0.1", impostor.port()),
-                             Address("0.0.0.0"), true),
-              SSNMPRes::SUCCESS);
+    ASSERT_EQ(OpenTo(broadcast, impostor, V2c("public", 400, 0), true), SSNMPRes::SUCCESS);
     reactor.addSession(broadcast);
     RecordingCallback any;
     ASSERT_EQ(broadcast.sendAsync(Request(SSNMPPDU::TypeGet, {kSysName}), any), SSNMPRes::SUCCESS);
@@ -146,10 +144,8 @@ TEST(SNMPReactor, ReturnsAtOnceWithNothingOutstanding) {
     EXPECT_EQ(empty.run(1000), 0);
     ScriptedResponder responder("127.0.0.1");
     SSNMPSession a, b;
-    ASSERT_EQ(a.open(V2c("public"), Endpoint("127.0.0.1", responder.port()), Address("0.0.0.0"), false),
-              SSNMPRes::SUCCESS);
-    ASSERT_EQ(b.open(V2c("public"), Endpoint("127.0.0.1", responder.port()), Address("0.0.0.0"), false),
-              SSNMPRes::SUCCESS);
+    ASSERT_EQ(OpenTo(a, responder, V2c("public")), SSNMPRes::SUCCESS);
+    ASSERT_EQ(OpenTo(b, responder, V2c("public")), SSNMPRes::SUCCESS);
     SSNMPReactor reactor;
     reactor.addSession(a);
     reactor.addSession(a);
@@ -169,9 +165,7 @@ TEST(SNMPReactor, LateReplyIsDeliveredWhenItArrives) {
     ScriptedResponder responder("127.0.0.1");
     responder.setDelayMs(30);
     SSNMPSession session;
-    ASSERT_EQ(session.open(V2c("public", 1000, 0), Endpoint("127.0.0.1", responder.port()),
-                           Address("0.0.0.0"), false),
-              SSNMPRes::SUCCESS);
+    ASSERT_EQ(OpenTo(session, responder, V2c("public", 1000, 0)), SSNMPRes::SUCCESS);
     SSNMPReactor reactor;
     reactor.addSession(session);
     RecordingCallback callback;
@@ -190,9 +184,7 @@ TEST(SNMPReactor, TimeOutComesAfterTheRetriesAndSurvivesAShortBudget) {
     ScriptedResponder responder("127.0.0.1");
     responder.setReply(Reply::Silence);
     SSNMPSession session;
-    ASSERT_EQ(session.open(V2c("public", 150, 2), Endpoint("127.0.0.1", responder.port()), Address("0.0.0.0"),
-                           false),
-              SSNMPRes::SUCCESS);
+    ASSERT_EQ(OpenTo(session, responder, V2c("public", 150, 2)), SSNMPRes::SUCCESS);
     SSNMPReactor reactor;
     reactor.addSession(session);
     RecordingCallback callback;
@@ -224,8 +216,7 @@ public:
 TEST(SNMPReactor, CallbackMaySendOnItsOwnSession) {
     ScriptedResponder responder("127.0.0.1");
     SSNMPSession session;
-    ASSERT_EQ(session.open(V2c("public"), Endpoint("127.0.0.1", responder.port()), Address("0.0.0.0"), false),
-              SSNMPRes::SUCCESS);
+    ASSERT_EQ(OpenTo(session, responder, V2c("public")), SSNMPRes::SUCCESS);
     SSNMPReactor reactor;
     reactor.addSession(session);
     ChainCallback chain;
@@ -259,10 +250,7 @@ TEST(SNMPReactor, ThousandsOfSessionsWithHighDescriptors) {
     SSNMPReactor first, second;
     for (unsigned int i = 0; i < count; ++i) {
         sessions.emplace_back(new SSNMPSession);
-        ASSERT_EQ(sessions.back()->open(V2c("public", 2000, 3), Endpoint("127.0.0.1", responder.port()),
-                                        Address("0.0.0.0"), false),
-                  SSNMPRes::SUCCESS)
-            << i;
+        ASSERT_EQ(OpenTo(*sessions.back(), responder, V2c("public", 2000, 3)), SSNMPRes::SUCCESS) << i;
         (i < 1024 ? first : second).addSession(*sessions.back());
     }
     // A full reactor takes no more.

@@ -166,20 +166,20 @@ void SSNMPRequestMultiplexor::Release(const std::vector<SSharedPtr<SRequest>>& r
 
 void SSNMPRequestMultiplexor::addGetRequest(const std::vector<SSNMPOid>& oids, SCallback& callback) {
     if (oids.empty()) return;
-    m_get_requests.push_back(SSharedPtr<SRequest>(new SSimpleRequest(*this, oids, callback)));
+    queue(SSharedPtr<SRequest>(new SSimpleRequest(*this, oids, callback)), false);
 }
 
 void SSNMPRequestMultiplexor::addGetNextRequest(const std::vector<SSNMPOid>& oids, SCallback& callback) {
     if (oids.empty()) return;
-    m_getnext_requests.push_back(SSharedPtr<SRequest>(new SSimpleRequest(*this, oids, callback)));
+    queue(SSharedPtr<SRequest>(new SSimpleRequest(*this, oids, callback)), true);
 }
 
 void SSNMPRequestMultiplexor::addTableRequest(const std::vector<SSNMPOid>& columns, STableCallback& callback,
                                               unsigned int maxRows, const SSNMPOid& startIndex,
                                               const SSNMPOid& endIndex) {
     if (columns.empty()) return;
-    m_getnext_requests.push_back(
-        SSharedPtr<SRequest>(new STableRequest(*this, columns, callback, maxRows, startIndex, endIndex)));
+    queue(SSharedPtr<SRequest>(new STableRequest(*this, columns, callback, maxRows, startIndex, endIndex)),
+          true);
 }
 
 void SSNMPRequestMultiplexor::startRequests(std::vector<SSNMPPDU>& pdus) {
@@ -197,24 +197,17 @@ void SSNMPRequestMultiplexor::cancelRequest(unsigned int requestId) {
 
 void SSNMPRequestMultiplexor::generatePDUs(std::vector<SSNMPPDU>& pdus, bool clear) {
     if (clear) pdus.clear();
-    if (!m_get_requests.empty()) {
+    for (const bool getnext : {false, true}) {
         std::vector<SSharedPtr<SRequest>> requests;
-        requests.swap(m_get_requests);
-        pdus.push_back(SSNMPPDU());
-        fillPDUByRequestList(pdus.back(), requests, false);
-    }
-    if (!m_getnext_requests.empty()) {
-        std::vector<SSharedPtr<SRequest>> requests;
-        requests.swap(m_getnext_requests);
-        pdus.push_back(SSNMPPDU());
-        fillPDUByRequestList(pdus.back(), requests, true);
+        requests.swap(getnext ? m_getnext_requests : m_get_requests);
+        if (!requests.empty()) addPDU(pdus, requests, getnext);
     }
 }
 
-void SSNMPRequestMultiplexor::fillPDUByRequestList(SSNMPPDU& pdu,
-                                                   const std::vector<SSharedPtr<SRequest>>& requests,
-                                                   bool getnext) {
-    pdu = SSNMPPDU(getnext ? SSNMPPDU::TypeGetNext : SSNMPPDU::TypeGet);
+void SSNMPRequestMultiplexor::addPDU(std::vector<SSNMPPDU>& pdus,
+                                     const std::vector<SSharedPtr<SRequest>>& requests, bool getnext) {
+    pdus.emplace_back(getnext ? SSNMPPDU::TypeGetNext : SSNMPPDU::TypeGet);
+    SSNMPPDU& pdu = pdus.back();
     const SSNMPValue null = SSNMPValue::CreateNull();
     for (const auto& request : requests)
         for (const SSNMPOid& oid : request->oids()) pdu.addOid(oid, null);
@@ -270,10 +263,8 @@ bool SSNMPRequestMultiplexor::splitTooBigPDU(const SPDUData& data, std::vector<S
         q = 0;
     }
     for (; k < data.m_requests.size(); ++k) second.push_back(data.m_requests[k]);
-    pdus.push_back(SSNMPPDU());
-    fillPDUByRequestList(pdus.back(), first, data.m_getnext);
-    pdus.push_back(SSNMPPDU());
-    fillPDUByRequestList(pdus.back(), second, data.m_getnext);
+    addPDU(pdus, first, data.m_getnext);
+    addPDU(pdus, second, data.m_getnext);
     return true;
 }
 

@@ -159,7 +159,8 @@ public:
 
 private:
     void generatePDUs(std::vector<SSNMPPDU>& pdus, bool clear);
-    void fillPDUByRequestList(SSNMPPDU& pdu, const std::vector<SSharedPtr<SRequest>>& requests, bool getnext);
+    // Appends one PDU asking every OID of requests, and remembers it as outstanding.
+    void addPDU(std::vector<SSNMPPDU>& pdus, const std::vector<SSharedPtr<SRequest>>& requests, bool getnext);
     bool splitTooBigPDU(const SPDUData& data, std::vector<SSNMPPDU>& pdus);
     void queue(const SSharedPtr<SRequest>& request, bool getnext);
     static void Release(const std::vector<SSharedPtr<SRequest>>& requests);

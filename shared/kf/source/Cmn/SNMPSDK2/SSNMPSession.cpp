@@ -167,6 +167,19 @@ SSNMPRes::E SSNMPSession::open(const SSNMPv3USMSessionSettings& settings, const 
 
 namespace {
 
+// The library's defaults, with what every version sets the same way.
+void InitTemplate(SSNMPSession& self, long version, const SSNMPSessionSettings& settings,
+                  netsnmp_session& session) {
+    {
+        Inner::SNetSNMPLock lock;
+        snmp_sess_init(&session);
+    }
+    session.version = version;
+    session.retries = static_cast<int>(settings.retries);
+    session.timeout = static_cast<long>(static_cast<uint32_t>(settings.timeout * 1000u));
+    session.myvoid = &self;
+}
+
 SSNMPRes::E OpenWithCommunity(SSNMPSession& self, long version, const SSNMPSessionSettings& settings,
                               const TKFString<char>& community, const NetSDK::SEndpoint& remote,
                               const NetSDK::SEndpoint& local, bool broadcast, netsnmp_session& session) {
@@ -176,14 +189,7 @@ SSNMPRes::E OpenWithCommunity(SSNMPSession& self, long version, const SSNMPSessi
         return SSNMPRes::MISUSE;
     }
     if (!OpenIsConsistent(remote, local.address(), broadcast)) return SSNMPRes::MISUSE;
-    {
-        Inner::SNetSNMPLock lock;
-        snmp_sess_init(&session);
-    }
-    session.version = version;
-    session.retries = static_cast<int>(settings.retries);
-    session.timeout = static_cast<long>(static_cast<uint32_t>(settings.timeout * 1000u));
-    session.myvoid = &self;
+    InitTemplate(self, version, settings, session);
     // The library keeps its own copy; this one is never written.
     session.community = reinterpret_cast<u_char*>(const_cast<char*>(community.c_str()));
     session.community_len = community.length();
@@ -353,14 +359,7 @@ SSNMPRes::E SSNMPSession::open(const SSNMPv3USMSessionSettings& settings, const 
     if (isOpened()) return SSNMPRes::MISUSE;
     if (!OpenIsConsistent(remote, local.address(), broadcast)) return SSNMPRes::MISUSE;
     netsnmp_session session;
-    {
-        Inner::SNetSNMPLock lock;
-        snmp_sess_init(&session);
-    }
-    session.version = SNMP_VERSION_3;
-    session.retries = static_cast<int>(settings.retries);
-    session.timeout = static_cast<long>(static_cast<uint32_t>(settings.timeout * 1000u));
-    session.myvoid = this;
+    InitTemplate(*this, SNMP_VERSION_3, settings, session);
     SSNMPRes::E result = FillUSM(settings, session);
     if (result == SSNMPRes::SUCCESS) result = sessionOpen(session, remote, local, broadcast);
     WipeTemplate(session);
