@@ -7,8 +7,12 @@
 
 using KestrinFramework::TKFString;
 using KestrinFramework::KSRPSDK::KSRPCapabilities;
+using KestrinFramework::KSRPSDK::KSRPDocOrientation;
 using KestrinFramework::KSRPSDK::KSRPFIX;
 using KestrinFramework::KSRPSDK::KSRPParameters;
+using KestrinFramework::KSRPSDK::KSRPParamImageComposition;
+using KestrinFramework::KSRPSDK::KSRPParamResolution;
+using KestrinFramework::KSRPSDK::KSRPParamSourceType;
 using KestrinFramework::KSRPSDK::SReport;
 
 #define DUMP_LOG(function, ...) VREX_LOG_AS("dump", function, 1, __VA_ARGS__)
@@ -50,41 +54,12 @@ const char* const kCompositionBits[] = {"LINEART", "HALFTONE", "GRAY", "RGB"};
 const char* const kSourceBits[] = {"FLATBED_RIGHT", "FLATBED_CENTER",    "FLATBED_LEFT",
                                    "ADF",           "DUPLEX_SHORT_EDGE", "DUBLEX_LONG_EDGE"};
 
-const char* const kOrientations[] = {"SIDEWAYS", "UPRIGHT", "DEVICE_DEFINED"};
-const char* const kCompositions[] = {"LINEART", "HALF_TONE", "GRAY", "RGB"};
-const char* const kSources[] = {"FLATBED", "ADF", "DUPLEX_SHORT_EDGE", "DUPLEX_LONG_EDGE", "AUTO"};
 const char* const kQualities[] = {"SPEED", "QUALITY"};
 const char* const kCms[] = {"DISABLED", "PERCEPTUAL", "SATURATION", "_RELATIVE"};
 const char* const kOnOff[] = {"OFF", "ON"};
 const char* const kBrightness[] = {"DARKEST", "DARKER", "NORMAL", "LIGHTEN", "LIGHTEST"};
 
 }  // namespace
-
-const char* resolution_name(unsigned dpi) {
-    switch (dpi) {
-        case 75:
-            return "_75";
-        case 100:
-            return "_100";
-        case 150:
-            return "_150";
-        case 200:
-            return "_200";
-        case 300:
-            return "_300";
-        case 600:
-            return "_600";
-        case 1200:
-            return "_1200";
-        case 2400:
-            return "_2400";
-        case 4800:
-            return "_4800";
-        case 9600:
-            return "_9600";
-    }
-    return "";
-}
 
 void dump_SANE_Device(const SANE_Device* device) {
     if (device == nullptr || !DumpEnabled()) return;
@@ -144,11 +119,12 @@ void dump_KSRPParameters(const KSRPParameters& p) {
     if (!DumpEnabled()) return;
     const char* f = "dump_KSRPParameters";
     DUMP_LOG(f, "Scanning KSRPParameters:-----------");
-    DUMP_LOG(f, "Orientation:                    %s", Name(kOrientations, p.orientation));
-    DUMP_LOG(f, "Resolution X:                   %s", resolution_name(p.xResolution));
-    DUMP_LOG(f, "Resolution Y:                   %s", resolution_name(p.yResolution));
-    DUMP_LOG(f, "Image compositions:             %s", Name(kCompositions, p.imageComposition));
-    DUMP_LOG(f, "Source types:                   %s", Name(kSources, p.documentSource));
+    DUMP_LOG(f, "Orientation:                    %s", KSRPDocOrientation::toString(p.orientation));
+    DUMP_LOG(f, "Resolution X:                   %s", KSRPParamResolution::toString(p.xResolution));
+    DUMP_LOG(f, "Resolution Y:                   %s", KSRPParamResolution::toString(p.yResolution));
+    DUMP_LOG(f, "Image compositions:             %s",
+             KSRPParamImageComposition::toString(p.imageComposition));
+    DUMP_LOG(f, "Source types:                   %s", KSRPParamSourceType::toString(p.documentSource));
     DUMP_LOG(f, "Offset X (inch):                %s", Inches(p.xOffset).text);
     DUMP_LOG(f, "Offset Y (inch):                %s", Inches(p.yOffset).text);
     DUMP_LOG(f, "Width (inch):                   %s", Inches(p.width).text);

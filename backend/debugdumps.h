@@ -19,7 +19,4 @@ void dump_KSRPCapabilities(const KestrinFramework::KSRPSDK::KSRPCapabilities& ca
 void dump_KSRPParameters(const KestrinFramework::KSRPSDK::KSRPParameters& params);
 void dump_Vector(const std::vector<KestrinFramework::TKFString<char>>& texts);
 
-// The resolution name table: "_75" ... "_9600", "" for any other value (also the option-list dump's).
-const char* resolution_name(unsigned dpi);
-
 }  // namespace SANEBackendVREX

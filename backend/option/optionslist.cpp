@@ -9,20 +9,25 @@
 #include "backend/option/optionside.h"
 #include "backend/utils/backendlog.h"
 
+using KestrinFramework::KSRPSDK::KSRPParamImageComposition;
 using KestrinFramework::KSRPSDK::KSRPParamResolution;
+using KestrinFramework::KSRPSDK::KSRPParamSourceType;
 using KestrinFramework::Logger::SLogger;
 
 namespace SANEBackendVREX {
 
 namespace {
+// The mode option's code is 255 when the device names no known mode.
 const char* CompositionName(int code) {
-    static const char* const kNames[] = {"LINEART", "HALF_TONE", "GRAY", "RGB"};
-    return code >= 0 && code < 4 ? kNames[code] : "";
+    return code >= KSRPParamImageComposition::LINEART && code <= KSRPParamImageComposition::RGB
+               ? KSRPParamImageComposition::toString(static_cast<KSRPParamImageComposition::E>(code))
+               : "";
 }
 
 const char* SourceName(int code) {
-    static const char* const kNames[] = {"FLATBED", "ADF", "DUPLEX_SHORT_EDGE", "DUPLEX_LONG_EDGE", "AUTO"};
-    return code >= 0 && code < 5 ? kNames[code] : "";
+    return code >= KSRPParamSourceType::FLATBED && code <= KSRPParamSourceType::AUTO
+               ? KSRPParamSourceType::toString(static_cast<KSRPParamSourceType::E>(code))
+               : "";
 }
 
 #define DUMP_LINE(...) logger.formattedLog(1, __FILE__, "dump_OptionsList", __LINE__, __VA_ARGS__)

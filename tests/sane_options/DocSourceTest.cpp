@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "OptionSet.h"
 #include "backend/option/optiondocsource.h"
 #include "backend/option/optionpreview.h"
 
@@ -14,19 +15,13 @@ using namespace SANEBackendVREX;
 using KestrinFramework::KSRPSDK::KSRPCapabilities;
 using KestrinFramework::KSRPSDK::KSRPDocOrientation;
 using KestrinFramework::KSRPSDK::KSRPFIX;
+using optiontest::StringList;
 using ::testing::ElementsAreArray;
 
 const char* kFlatbed = "Flatbed";
 const char* kSimplex = "ADF Simplex";
 const char* kShort = "ADF Duplex - Short-Edge Binding";
 const char* kLong = "ADF Duplex - Long-Edge Binding";
-
-std::vector<std::string> Entries(const Option& option) {
-    std::vector<std::string> texts;
-    for (const SANE_String_Const* p = option.get_descriptor()->constraint.string_list; *p != nullptr; ++p)
-        texts.push_back(*p);
-    return texts;
-}
 
 std::string Current(const Option& option) {
     char value[32];
@@ -66,7 +61,7 @@ TEST(DocSource, EntriesAndDefaultFromTheSourceBits) {
         caps.documentLoaded = c.loaded;
         OptionPreview preview;
         OptionDocSource option(&caps, &preview);
-        EXPECT_THAT(Entries(option), ElementsAreArray(c.entries)) << std::hex << c.sources;
+        EXPECT_THAT(StringList(option), ElementsAreArray(c.entries)) << std::hex << c.sources;
         EXPECT_EQ(Current(option), c.current) << std::hex << c.sources;
         EXPECT_EQ(option.source_code(), c.code) << std::hex << c.sources;
         EXPECT_EQ(option.is_adf(), c.code != 0);

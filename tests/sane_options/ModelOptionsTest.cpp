@@ -18,7 +18,6 @@
 #include "backend/resolutionchoice.h"
 #include "backend/utils/maincp.h"
 #include "backend_config/ConfigRoots.h"
-#include "sane_descriptors/DescriptorCheck.h"
 #include "tools/scanner_emulator/Emulator.h"
 
 namespace {
@@ -54,21 +53,6 @@ void ReadCaps(const std::string& config, KSRPCapabilities& caps) {
     ASSERT_EQ(session.getCapabilities(caps), KSRPSDK::KSRPRes::SUCCESS);
     ASSERT_TRUE(caps.filled);
     device.close();
-}
-
-std::vector<std::string> Problems(OptionSet& set) {
-    return saneconformance::CheckOptions(
-        [&set](int n) { return set.descriptor(n); },
-        [&set](int n, SANE_Action a, void* v, SANE_Int* i) { return set.control(n, a, v, i); });
-}
-
-std::vector<std::string> StringList(OptionSet& set, const std::string& name) {
-    std::vector<std::string> texts;
-    const int n = set.find(name);
-    if (n < 0) return texts;
-    for (const SANE_String_Const* p = set.descriptor(n)->constraint.string_list; *p != nullptr; ++p)
-        texts.push_back(*p);
-    return texts;
 }
 
 const std::vector<std::string> kWithSource = {"",           "preview",     "[Image Quality]",
@@ -187,7 +171,7 @@ TEST_F(ModelOptions, EveryModelGetsSoundOptionsAndExactResolutions) {
             const SANE_Word* list = set.resolution->get_descriptor()->constraint.word_list;
             EXPECT_THAT(std::vector<SANE_Word>(list + 1, list + 1 + list[0]),
                         ElementsAreArray(model.configuredResolutions));
-            EXPECT_THAT(StringList(set, "mode"), ElementsAreArray(model.configuredModes));
+            EXPECT_THAT(set.stringList("mode"), ElementsAreArray(model.configuredModes));
         }
         EXPECT_THAT(set.names(), ElementsAreArray(model.options));
         EXPECT_EQ(set.getWord(""), static_cast<SANE_Word>(model.options.size()));
@@ -199,13 +183,13 @@ TEST_F(ModelOptions, EveryModelGetsSoundOptionsAndExactResolutions) {
         for (const SANE_String_Const* p = set.source->get_descriptor()->constraint.string_list; *p; ++p)
             sources.push_back(*p);
         EXPECT_THAT(sources, ElementsAreArray(model.sources));
-        EXPECT_THAT(Problems(set), IsEmpty());
+        EXPECT_THAT(set.problems(), IsEmpty());
 
         std::vector<std::string> undeliverable;
         for (const std::string& source : sources) {
             set.source->control(SANE_ACTION_SET_VALUE, const_cast<char*>(source.c_str()), nullptr);
-            EXPECT_THAT(Problems(set), IsEmpty()) << source;
-            for (const std::string& mode : StringList(set, "mode")) {
+            EXPECT_THAT(set.problems(), IsEmpty()) << source;
+            for (const std::string& mode : set.stringList("mode")) {
                 ASSERT_EQ(set.setText("mode", mode), SANE_STATUS_GOOD);
                 const unsigned resolutionSet = SANEBackendVREX::getResolutions(
                     caps, set.source->is_adf(), static_cast<KSRPParamImageComposition::E>(set.mode->bv()));

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sane_descriptors/DescriptorCheck.h"
+
 using KestrinFramework::KSRPSDK::KSRPCapabilities;
 using namespace SANEBackendVREX;
 
@@ -57,6 +59,17 @@ std::vector<std::string> OptionSet::names() const {
     return all;
 }
 
+std::vector<std::string> OptionSet::stringList(const std::string& name) const {
+    const int n = find(name);
+    return n < 0 ? std::vector<std::string>() : StringList(*options[n]);
+}
+
+std::vector<std::string> OptionSet::problems() {
+    return saneconformance::CheckOptions(
+        [this](int n) { return descriptor(n); },
+        [this](int n, SANE_Action a, void* v, SANE_Int* i) { return control(n, a, v, i); });
+}
+
 std::string OptionSet::getText(const std::string& name) {
     const int n = find(name);
     if (n < 0) return "<not offered>";
@@ -83,6 +96,13 @@ SANE_Word OptionSet::getWord(const std::string& name) {
 SANE_Status OptionSet::setWord(const std::string& name, SANE_Word& value) {
     info = 0;
     return control(find(name), SANE_ACTION_SET_VALUE, &value, &info);
+}
+
+std::vector<std::string> StringList(const Option& option) {
+    std::vector<std::string> texts;
+    for (const SANE_String_Const* p = option.get_descriptor()->constraint.string_list; *p != nullptr; ++p)
+        texts.push_back(*p);
+    return texts;
 }
 
 }  // namespace optiontest

@@ -30,6 +30,10 @@ struct OptionSet {
     // The option's number by name, -1 when it is not offered.
     int find(const std::string& name) const;
     std::vector<std::string> names() const;
+    // The texts of the named option's string list; empty when it is not offered.
+    std::vector<std::string> stringList(const std::string& name) const;
+    // What saneconformance::CheckOptions finds wrong with the options.
+    std::vector<std::string> problems();
 
     // Text and word access by option name; the info of the last set in `info`.
     std::string getText(const std::string& name);
@@ -50,5 +54,8 @@ struct OptionSet {
     std::vector<SANEBackendVREX::Option*> options;
     SANE_Int info = 0;
 };
+
+// The texts of an option's string-list constraint, in order.
+std::vector<std::string> StringList(const SANEBackendVREX::Option& option);
 
 }  // namespace optiontest

@@ -13,7 +13,6 @@
 #include "backend/option/lengthunits.h"
 #include "backend/option/optionslist.h"
 #include "backend_config/ConfigRoots.h"
-#include "sane_descriptors/DescriptorCheck.h"
 
 namespace {
 
@@ -38,20 +37,11 @@ KSRPCapabilities Caps(unsigned sources, unsigned fbWidth, unsigned fbLength, uns
 }
 
 std::vector<std::string> Entries(OptionSet& set) {
-    std::vector<std::string> texts;
-    const SANE_Option_Descriptor* d = set.descriptor(set.find("page-format"));
-    for (const SANE_String_Const* p = d->constraint.string_list; *p != nullptr; ++p) texts.push_back(*p);
-    return texts;
+    return set.stringList("page-format");
 }
 
 std::vector<int> Edges(OptionSet& set) {
     return {set.getWord("tl-x"), set.getWord("tl-y"), set.getWord("br-x"), set.getWord("br-y")};
-}
-
-std::vector<std::string> Problems(OptionSet& set) {
-    return saneconformance::CheckOptions(
-        [&set](int n) { return set.descriptor(n); },
-        [&set](int n, SANE_Action a, void* v, SANE_Int* i) { return set.control(n, a, v, i); });
 }
 
 const char kFlatbed[] = "Flatbed";
@@ -120,7 +110,7 @@ TEST_F(PageFormatTest, BuiltInFormatsPerSourceWithThePageCentredOnFeeders) {
         EXPECT_THAT(Entries(set), ElementsAreArray(c.entries)) << c.what;
         EXPECT_EQ(set.getText("page-format"), c.current) << c.what;
         EXPECT_THAT(Edges(set), ElementsAreArray(c.edges)) << c.what;
-        EXPECT_THAT(Problems(set), IsEmpty()) << c.what;
+        EXPECT_THAT(set.problems(), IsEmpty()) << c.what;
     }
 }
 
@@ -142,7 +132,7 @@ TEST_F(PageFormatTest, LocaleDefaultChoosesByCodeExactlyAndEntriesReadWhole) {
         EXPECT_EQ(set.setText("page-format", longName), SANE_STATUS_GOOD);
         EXPECT_EQ(set.getText("page-format"), longName);
         EXPECT_THAT(Edges(set), ElementsAre(0, 0, 100, 100));
-        EXPECT_THAT(Problems(set), IsEmpty());
+        EXPECT_THAT(set.problems(), IsEmpty());
     }
     setenv("LC_PAPER", "C", 1);
     OptionSet set(caps);
@@ -232,7 +222,7 @@ TEST_F(PageFormatTest, EdgesStayInsideTheSourceAndTopLeftBelowBottomRight) {
         ASSERT_TRUE(0 <= e[1] && e[1] < e[3] && e[3] <= maxLength) << edge << " " << value << " step " << i;
         ASSERT_GT(SANEBackendVREX::mm_to_pxu(e[2] - e[0]), 0);
     }
-    EXPECT_THAT(Problems(set), IsEmpty());
+    EXPECT_THAT(set.problems(), IsEmpty());
 }
 
 TEST_F(PageFormatTest, ChangingTheSourceRebuildsTheOffer) {
@@ -276,7 +266,7 @@ TEST_F(PageFormatTest, ChangingTheSourceRebuildsTheOffer) {
         EXPECT_THAT(Edges(set), ElementsAreArray(s.edges)) << what;
         EXPECT_EQ(set.right.getRange().second, s.rangeX) << what;
         EXPECT_EQ(set.bottom.getRange().second, s.rangeY) << what;
-        EXPECT_THAT(Problems(set), IsEmpty()) << what;
+        EXPECT_THAT(set.problems(), IsEmpty()) << what;
     }
 }
 
@@ -303,7 +293,7 @@ TEST_F(PageFormatTest, AListThatOffersNothingFallsBackToTheBuiltInFormats) {
         SANE_Word left = 5;
         EXPECT_EQ(set.setWord("tl-x", left), SANE_STATUS_GOOD) << c.what;
         EXPECT_EQ(set.getText("page-format"), "Custom") << c.what;
-        EXPECT_THAT(Problems(set), IsEmpty()) << c.what;
+        EXPECT_THAT(set.problems(), IsEmpty()) << c.what;
     }
 }
 
@@ -329,7 +319,7 @@ TEST_F(PageFormatTest, TheValueSizeStaysWhenTheOfferChanges) {
     ASSERT_EQ(set.setText("doc-source", kFlatbed), SANE_STATUS_GOOD);
     EXPECT_EQ(set.setText("page-format", wide), SANE_STATUS_GOOD);
     EXPECT_EQ(set.getText("page-format"), wide);
-    EXPECT_THAT(Problems(set), IsEmpty());
+    EXPECT_THAT(set.problems(), IsEmpty());
 }
 
 TEST_F(PageFormatTest, AStringListHandedOutStaysReadableUntilTheNextRebuild) {

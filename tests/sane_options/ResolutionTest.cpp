@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Cmn/KSRPSDK/KSRPCapsResolution.h"
+#include "OptionSet.h"
 #include "backend/option/optioncomposition.h"
 #include "backend/option/optionresolution.h"
 #include "backend/resolutionchoice.h"
@@ -19,6 +20,7 @@ using KestrinFramework::KSRPSDK::KSRPCapabilities;
 using KestrinFramework::KSRPSDK::KSRPCapsResolution;
 using KestrinFramework::KSRPSDK::KSRPParamImageComposition;
 using KestrinFramework::KSRPSDK::KSRPParamResolution;
+using optiontest::StringList;
 using ::testing::ElementsAreArray;
 
 std::vector<SANE_Word> Words(const OptionResolution& option) {
@@ -222,13 +224,6 @@ TEST(ResolutionOption, OffListValuesTakeTheNearestListValue) {
     }
 }
 
-std::vector<std::string> Entries(const Option& option) {
-    std::vector<std::string> texts;
-    for (const SANE_String_Const* p = option.get_descriptor()->constraint.string_list; *p != nullptr; ++p)
-        texts.push_back(*p);
-    return texts;
-}
-
 TEST(ModeOption, EntriesBestFirstAndTheirCodes) {
     const char* colour = "Color - 16 Million Colors";
     const char* grey = "Grayscale - 256 Levels";
@@ -248,7 +243,7 @@ TEST(ModeOption, EntriesBestFirstAndTheirCodes) {
     };
     for (const Case& c : cases) {
         OptionImageComposition option(c.capability, c.configured);
-        EXPECT_THAT(Entries(option), ElementsAreArray(c.entries)) << std::hex << c.capability;
+        EXPECT_THAT(StringList(option), ElementsAreArray(c.entries)) << std::hex << c.capability;
         EXPECT_EQ(option.bv(), c.code);
     }
 }
