@@ -1,10 +1,6 @@
 #include "DeviceFixture.h"
 
-#include <algorithm>
-#include <cstdlib>
-
 #include "backend/cutter.h"
-#include "emulator/ReferenceDecoders.h"
 
 namespace devicetest {
 
@@ -86,23 +82,6 @@ void DeviceFixture::TearDown() {
         for (const std::string& v : emulator->log().violations()) ADD_FAILURE() << "violation: " << v;
         emulator->stop();
     }
-}
-
-int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    if (a.size() != b.size()) return 256;
-    int m = 0;
-    for (size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(int(a[i]) - int(b[i])));
-    return m;
-}
-
-std::vector<uint8_t> ReferenceJpegPage(const scanemu::SentPage& page) {
-    std::vector<uint8_t> rows;
-    for (const std::vector<uint8_t>& block : page.blocks) {
-        const emutest::Decoded d = emutest::decodeJpeg(block);
-        EXPECT_TRUE(d.ok);
-        rows.insert(rows.end(), d.pixels.begin(), d.pixels.end());
-    }
-    return rows;
 }
 
 }  // namespace devicetest

@@ -51,8 +51,4 @@ protected:
     uint64_t pageBytes = 0;
 };
 
-int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
-// libjpeg's decoding of the blocks the emulator sent for a page (record_blocks on).
-std::vector<uint8_t> ReferenceJpegPage(const scanemu::SentPage& page);
-
 }  // namespace devicetest

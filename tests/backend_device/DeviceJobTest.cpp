@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DeviceFixture.h"
+#include "emulator/ReferenceDecoders.h"
 
 namespace devicetest {
 namespace {
@@ -106,7 +107,7 @@ TEST_F(DeviceJob, WholeJobsInEveryReadSize) {
                 const std::vector<scanemu::SentPage> sent = emulator->sentPages();
                 ASSERT_EQ(n + 1, sent.size());
                 if (c.jpeg)
-                    EXPECT_LE(MaxDifference(ReferenceJpegPage(sent[n]), page),
+                    EXPECT_LE(emutest::MaxDifference(emutest::ReferenceJpegPage(sent[n]), page),
                               c.composition == PC::RGB ? 3 : 1);
                 else
                     EXPECT_TRUE(SentRows(n) == page);
@@ -187,7 +188,8 @@ TEST_F(DeviceJob, TheSmallestWindowAtEveryModeAndResolution) {
                     ASSERT_EQ(pageBytes, page.size());
                     const std::vector<uint8_t> sent = SentRows(0);
                     if (mode != PC::LINEART && std::string(compressions) == "0x51")
-                        EXPECT_LE(MaxDifference(ReferenceJpegPage(emulator->sentPages()[0]), page),
+                        EXPECT_LE(emutest::MaxDifference(emutest::ReferenceJpegPage(emulator->sentPages()[0]),
+                                                         page),
                                   mode == PC::RGB ? 3 : 1);
                     else
                         EXPECT_TRUE(std::equal(page.begin(), page.end(), sent.begin(), sent.end()));

@@ -1,7 +1,11 @@
 #include "emulator/ReferenceDecoders.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 
 extern "C" {
 #include <jbig.h>
@@ -71,6 +75,23 @@ Decoded decodeJpeg(const std::vector<uint8_t>& stream) {
     Decoded d;
     d.ok = decompress(stream, d);
     return d;
+}
+
+std::vector<uint8_t> ReferenceJpegPage(const scanemu::SentPage& page) {
+    std::vector<uint8_t> rows;
+    for (const std::vector<uint8_t>& block : page.blocks) {
+        const Decoded d = decodeJpeg(block);
+        EXPECT_TRUE(d.ok);
+        rows.insert(rows.end(), d.pixels.begin(), d.pixels.end());
+    }
+    return rows;
+}
+
+int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) return 256;
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
 }
 
 }  // namespace emutest

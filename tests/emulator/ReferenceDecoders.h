@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/scanner_emulator/SentPage.h"
+
 namespace emutest {
 
 struct Decoded {
@@ -15,5 +17,11 @@ struct Decoded {
 
 Decoded decodeJbig(const std::vector<uint8_t>& bie);
 Decoded decodeJpeg(const std::vector<uint8_t>& stream);
+
+// libjpeg's decoding of every block the emulator sent for a page (record_blocks on), one after the
+// other; a block that does not decode fails the test.
+std::vector<uint8_t> ReferenceJpegPage(const scanemu::SentPage& page);
+// Largest difference between two byte strings of equal length; 256 when the lengths differ.
+int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
 }  // namespace emutest

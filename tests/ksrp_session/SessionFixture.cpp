@@ -1,9 +1,21 @@
 #include "SessionFixture.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace sessiontest {
+
+std::unique_ptr<Inner::KSRPSessionImpl> MakeSession(Common::SDevice& device, Common::ISCallback& cancel,
+                                                    IKSRPHostStart& hostStart) {
+    std::unique_ptr<Inner::KSRPSessionImpl> session(
+        new Inner::KSRPSessionImpl(device, cancel, hostStart, KSRPSessionConfig(false, true)));
+    Inner::KSRPProtocol& protocol = session->protocol();
+    protocol.setCmdWaitTimeout(1500);
+    protocol.setCmdRetryDelay(10);
+    protocol.setReadCmdWaitTimeout(1500);
+    protocol.setReadCmdRetryDelay(10);
+    session->setKeepAliveTiming(100, 5);
+    return session;
+}
 
 void SessionFixture::Start(const std::string& configText) {
     scanemu::EmulatorConfig config;
@@ -22,13 +34,7 @@ void SessionFixture::Start(const std::string& configText) {
     info.wholeTimeout = 5000;
     ASSERT_EQ(Common::SDeviceRes::SUCCESS, device.open(info));
 
-    session.reset(new Inner::KSRPSessionImpl(device, cancel, hostStart, KSRPSessionConfig(false, true)));
-    Inner::KSRPProtocol& protocol = session->protocol();
-    protocol.setCmdWaitTimeout(1500);
-    protocol.setCmdRetryDelay(10);
-    protocol.setReadCmdWaitTimeout(1500);
-    protocol.setReadCmdRetryDelay(10);
-    session->setKeepAliveTiming(100, 5);
+    session = MakeSession(device, cancel, hostStart);
 }
 
 void SessionFixture::TearDown() {
@@ -89,13 +95,6 @@ std::vector<std::string> SessionFixture::CommandsFromReserve() const {
     const std::vector<std::string> all = Commands();
     auto at = std::find(all.begin(), all.end(), "RESERVE");
     return std::vector<std::string>(at, all.end());
-}
-
-int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    if (a.size() != b.size()) return 256;
-    int worst = 0;
-    for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
-    return worst;
 }
 
 }  // namespace sessiontest

@@ -53,6 +53,9 @@ struct Page {
     KSRPImageBlockDataType::E type = KSRPImageBlockDataType::UNDEFINED;
 };
 
+// A session on an opened device with short command waits and retry delays and a quick keep-alive.
+std::unique_ptr<Inner::KSRPSessionImpl> MakeSession(Common::SDevice& device, Common::ISCallback& cancel,
+                                                    IKSRPHostStart& hostStart);
 // Reads the session's blocks up to the page's last one into `page`; the first failure is returned.
 KSRPRes::E ReadWholePage(Inner::KSRPSessionImpl& session, KSRPOutputConversionType::E type, Page& page);
 // The rows of the emulator's page `index` in the canonical layout; empty when there is none.
@@ -85,8 +88,5 @@ protected:
     ScriptedHostStart hostStart;
     std::unique_ptr<Inner::KSRPSessionImpl> session;
 };
-
-// Largest difference between two byte strings of equal length; 256 when the lengths differ.
-int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
 }  // namespace sessiontest

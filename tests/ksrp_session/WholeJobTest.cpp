@@ -37,17 +37,6 @@ std::vector<uint8_t> InOutputOrder(std::vector<uint8_t> rgb, KSRPOutputConversio
     return rgb;
 }
 
-// libjpeg's decoding of every block the emulator sent for a page, one after the other.
-std::vector<uint8_t> ReferenceJpegPage(const scanemu::SentPage& page) {
-    std::vector<uint8_t> rows;
-    for (const std::vector<uint8_t>& block : page.blocks) {
-        const emutest::Decoded d = emutest::decodeJpeg(block);
-        EXPECT_TRUE(d.ok);
-        rows.insert(rows.end(), d.pixels.begin(), d.pixels.end());
-    }
-    return rows;
-}
-
 TEST_P(WholeJob, EveryPageArrivesWhole) {
     const JobCase& c = GetParam();
     Start(std::string(c.config) + "\nrecord_blocks = yes\n");
@@ -67,9 +56,9 @@ TEST_P(WholeJob, EveryPageArrivesWhole) {
         EXPECT_EQ(150u, page.lines);
         EXPECT_EQ(sent[n].blocksSent, page.blocks);
         if (c.jpeg) {
-            std::vector<uint8_t> reference = ReferenceJpegPage(sent[n]);
+            std::vector<uint8_t> reference = emutest::ReferenceJpegPage(sent[n]);
             if (c.composition == PC::RGB) reference = InOutputOrder(reference, c.output);
-            EXPECT_LE(MaxDifference(reference, page.rows), c.composition == PC::RGB ? 3 : 1);
+            EXPECT_LE(emutest::MaxDifference(reference, page.rows), c.composition == PC::RGB ? 3 : 1);
         } else {
             const std::vector<uint8_t> expected = SentRows(n);
             EXPECT_TRUE(c.composition != PC::RGB ? expected == page.rows

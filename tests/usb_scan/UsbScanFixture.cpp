@@ -34,13 +34,7 @@ void UsbScanFixture::Open(UsbFixture::EmulatedScanner& target, Common::USB::SUSB
     device.setInterruptFlag(&cancel.cancelled);
     ASSERT_EQ(Common::SDeviceRes::SUCCESS, device.open(record));
 
-    session.reset(new Inner::KSRPSessionImpl(device, cancel, hostStart, KSRPSessionConfig(false, true)));
-    Inner::KSRPProtocol& protocol = session->protocol();
-    protocol.setCmdWaitTimeout(1500);
-    protocol.setCmdRetryDelay(10);
-    protocol.setReadCmdWaitTimeout(1500);
-    protocol.setReadCmdRetryDelay(10);
-    session->setKeepAliveTiming(100, 5);
+    session = sessiontest::MakeSession(device, cancel, hostStart);
 }
 
 UsbScanFixture::CancelTiming UsbScanFixture::CancelAStalledImageRead() {

@@ -1,20 +1,16 @@
 // The distribution's scanimage, through SANE's dll loader and this build's backend, scans from the
 // emulated USB scanners by their SANE device names; every page is what the emulator sent.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <umockdev.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "scan_reference/ScanReference.h"
+#include "test_support/ChildRun.h"
 #include "test_support/FrontEndSanitizers.h"
 #include "usb_fixture/ScannerFrontEndTest.h"
 
@@ -35,7 +31,6 @@ protected:
         gchar* root = umockdev_testbed_get_root_dir(bus->testbed());
         const std::string testbed = root;
         g_free(root);
-        // Everything the child needs is made before the fork: the test process has threads.
         std::vector<std::string> env = {"UMOCKDEV_DIR=" + testbed, "SANE_CONFIG_DIR=" + m_dir,
                                         std::string("LD_LIBRARY_PATH=") + VREX_BACKEND_DIR, "LC_ALL=C"};
         // umockdev's libraries, from the launcher, stay in LD_PRELOAD.
@@ -45,38 +40,15 @@ protected:
             env.push_back(entry);
         for (const char* name : {"PATH", "TSAN_OPTIONS"})
             if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(&e[0]);
-        envp.push_back(nullptr);
-        std::vector<char*> argv = {const_cast<char*>(VREX_SCANIMAGE)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        EXPECT_TRUE(o >= 0 && e >= 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
-            execve(VREX_SCANIMAGE, argv.data(), envp.data());
-            _exit(127);
-        }
-        close(o);
-        close(e);
-        int status = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (waitpid(child, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > end) {
-                kill(child, SIGKILL);
-                waitpid(child, &status, 0);
-                status = -1;
-                break;
-            }
-            poll(nullptr, 0, 10);
-        }
-        if (status != -1) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::ifstream outFile(out, std::ios::binary), errFile(err, std::ios::binary);
-        run.out.assign(std::istreambuf_iterator<char>(outFile), {});
-        run.err.assign(std::istreambuf_iterator<char>(errFile), {});
+        std::vector<std::string> argv = {VREX_SCANIMAGE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const vrex_test::ChildRun child = vrex_test::RunChild(argv, env, out, err, std::chrono::seconds(60));
+        EXPECT_TRUE(child.outputOpen);
+        if (!child.killed)
+            run.status = WIFEXITED(child.waitStatus) ? WEXITSTATUS(child.waitStatus)
+                                                     : 128 + WTERMSIG(child.waitStatus);
+        run.out = child.out;
+        run.err = child.err;
         EXPECT_EQ(vrex_test::SanitizerReport(run.err), "");
         return run;
     }

@@ -25,16 +25,6 @@ struct JobCase {
 
 class UsbWholeJob : public UsbScanFixture, public ::testing::WithParamInterface<JobCase> {};
 
-std::vector<uint8_t> ReferenceJpegPage(const scanemu::SentPage& page) {
-    std::vector<uint8_t> rows;
-    for (const std::vector<uint8_t>& block : page.blocks) {
-        const emutest::Decoded d = emutest::decodeJpeg(block);
-        EXPECT_TRUE(d.ok);
-        rows.insert(rows.end(), d.pixels.begin(), d.pixels.end());
-    }
-    return rows;
-}
-
 TEST_P(UsbWholeJob, EveryPageArrivesWhole) {
     const JobCase& c = GetParam();
     Start(std::string(c.config) + "\nrecord_blocks = yes\n");
@@ -50,7 +40,7 @@ TEST_P(UsbWholeJob, EveryPageArrivesWhole) {
         EXPECT_EQ(150u, page.lines);
         EXPECT_EQ(sent[n].blocksSent, page.blocks);
         if (c.jpeg)
-            EXPECT_LE(sessiontest::MaxDifference(ReferenceJpegPage(sent[n]), page.rows),
+            EXPECT_LE(emutest::MaxDifference(emutest::ReferenceJpegPage(sent[n]), page.rows),
                       c.composition == PC::RGB ? 3 : 1);
         else
             EXPECT_TRUE(SentRows(n) == page.rows);
