@@ -38,14 +38,15 @@ protected:
         const char* preload = std::getenv("LD_PRELOAD");
         const std::vector<std::string> sanitizers =
             vrex_test::FrontEndSanitizerEnvironment(vrex_test::Backend::Resident, preload ? preload : "");
-        return listing_test::RunScanimage(m_dir, args, sanitizers, [&] {
+        std::vector<std::string> environment = sanitizers;
+        environment.push_back("UMOCKDEV_DIR=" + testbed);
+        return listing_test::RunScanimage(m_dir, args, environment, [&] {
             if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                 mount("tmpfs", "/opt", "tmpfs", 0, "mode=0755") != 0 ||
                 mount("tmpfs", "/usr/local/etc", "tmpfs", 0, "mode=0755") != 0)
                 _exit(125);
             for (const auto& file : files)
                 if (!WriteFile(file.first, file.second)) _exit(125);
-            setenv("UMOCKDEV_DIR", testbed.c_str(), 1);
         });
     }
 

@@ -33,10 +33,12 @@ inline std::string ReadWholeFile(const std::string& path) {
 }
 
 // argv[0] is the program's path and env its whole environment. `interruptWhen`, when set, is polled
-// every 10 ms and SIGINT sent once it holds.
+// every 10 ms and SIGINT sent once it holds. `inChild`, when set, runs in the child once its output
+// is redirected, before the program starts (it may _exit).
 inline ChildRun RunChild(std::vector<std::string> argv, std::vector<std::string> env,
                          const std::string& outPath, const std::string& errPath, std::chrono::seconds limit,
-                         const std::function<bool()>& interruptWhen = nullptr) {
+                         const std::function<bool()>& interruptWhen = nullptr,
+                         const std::function<void()>& inChild = nullptr) {
     ChildRun run;
     // Everything the child needs is made before the fork: the test process has threads.
     std::vector<char*> cargv, cenv;
@@ -51,6 +53,7 @@ inline ChildRun RunChild(std::vector<std::string> argv, std::vector<std::string>
     const pid_t child = ::fork();
     if (child == 0) {
         if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+        if (inChild) inChild();
         ::execve(cargv[0], cargv.data(), cenv.data());
         ::_exit(127);
     }
