@@ -59,10 +59,7 @@ private:
     uint64_t m_inputFill = 0;
     // The source has ended its page.
     bool m_sourceEnded = false;
-    // One output line kept for callers whose buffer is smaller than a line.
-    unsigned char* m_pending = nullptr;
-    uint64_t m_pendingPos = 0;
-    uint64_t m_pendingLen = 0;
+    PendingLine m_pending;
 };
 
 }  // namespace SANEBackendVREX
