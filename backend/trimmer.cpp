@@ -54,7 +54,8 @@ bool Trimmer::setUp() {
                    static_cast<unsigned long>(m_inputBpl), m_bits);
         return false;
     }
-    m_sourcePixels = std::min<uint64_t>(StreamImageProcItem::width(), sourceBits / m_bits);
+    const uint64_t sourcePixels = std::min<uint64_t>(StreamImageProcItem::width(), sourceBits / m_bits);
+    m_heldPixels = sourcePixels > offset_x ? std::min<uint64_t>(m_width, sourcePixels - offset_x) : 0;
     m_inputSize = size;
     STREAM_LOG(Log(), 1, "input bufer size = %d", static_cast<int>(m_inputSize));
     m_input = new (std::nothrow) unsigned char[m_inputSize];
@@ -187,7 +188,7 @@ void Trimmer::copyLine(unsigned char* out, const unsigned char* in) {
     }
     // Pixels of the window that the source line holds; the rest is filler.
     const uint64_t bpp = m_bits / 8;
-    const uint64_t n = m_sourcePixels > offset_x ? std::min<uint64_t>(m_width, m_sourcePixels - offset_x) : 0;
+    const uint64_t n = m_heldPixels;
     if (n) std::memcpy(out, in + m_xOffsetBytes, n * bpp);
     std::memset(out + n * bpp, m_filler, m_bytesPerLineToCopy - n * bpp);
 }
@@ -213,7 +214,7 @@ void Trimmer::cutBitLine(unsigned char* out, const unsigned char* in) {
         out[j] = static_cast<unsigned char>(s ? (hi << s) | (lo >> (8 - s)) : hi);
     }
     // Pixels past the source line's last one are filler.
-    const uint64_t n = m_sourcePixels > offset_x ? std::min<uint64_t>(m_width, m_sourcePixels - offset_x) : 0;
+    const uint64_t n = m_heldPixels;
     if (n >= outBytes * 8) return;
     uint64_t first = n / 8;
     if (n % 8) {
