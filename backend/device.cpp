@@ -6,6 +6,7 @@
 #include "Cmn/Common/USB/SUSBDeviceInfo.h"
 #include "backend/cutter.h"
 #include "backend/debugdumps.h"
+#include "backend/scangeometry.h"
 #include "backend/session/kfsession.h"
 #include "backend/session/sessionmonitor.h"
 #include "backend/utils/backendlog.h"
@@ -31,12 +32,6 @@ void SetLinkSettings(Common::ISDeviceInfo& info) {
     info.wholeTimeout = 60000;
     info.errorRetryPause = 1000;
     info.dataPortionSize = 65536;
-}
-
-// Pixels of a window side after up-scaling: the side in 1/1200 inch at the resolution, rounded.
-uint64_t WindowPixels(const KSRPSDK::KSRPFIX& side, unsigned dpi, unsigned scale) {
-    const uint32_t bu = uint32_t(side.hundredths) * 1200u / 100u + uint32_t(side.inches) * 1200u;
-    return uint64_t((bu * uint32_t(dpi) + 600u) / 1200u) * scale;
 }
 
 }  // namespace
@@ -126,8 +121,9 @@ SANE_Status Device::start(const KSRPSDK::KSRPParameters& params, unsigned scaleX
     Busy busy(*this);
     DEV_LOG(1, "device model %s", m_device_info.model.c_str());
     dump_KSRPParameters(params);
-    m_width = WindowPixels(params.width, params.xResolution, scaleX);
-    m_height = WindowPixels(params.length, params.yResolution, scaleY);
+    // The window's sides in pixels after up-scaling.
+    m_width = uint64_t(pixels_at(params.width, params.xResolution)) * scaleX;
+    m_height = uint64_t(pixels_at(params.length, params.yResolution)) * scaleY;
     m_bytes_per_line =
         PixAndByteOperations::pxu2Byte(params.imageComposition, static_cast<unsigned>(m_width));
     m_bits_per_pixel = PixAndByteOperations::getBitPerPix(params.imageComposition);

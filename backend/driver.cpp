@@ -16,6 +16,7 @@
 #include "backend/option/optionpreview.h"
 #include "backend/option/optionresolution.h"
 #include "backend/option/optionside.h"
+#include "backend/resolutionchoice.h"
 #include "backend/streamimageprocitem.h"
 #include "backend/trimmer.h"
 #include "backend/turner.h"
@@ -121,13 +122,9 @@ void Driver::init_options() {
         ConfigParser::getPageFormatsSet(configured.pageformat, configuredFormats);
     }
 
-    const unsigned capabilityResolutions = m_caps.resolutions | m_caps.flatbedColorResolutions |
-                                           m_caps.adfColorResolutions | m_caps.flatbedGrayResolutions |
-                                           m_caps.adfGrayResolutions | m_caps.flatbedBwResolutions |
-                                           m_caps.adfBwResolutions;
     m_list.preview = new OptionPreview();
     m_list.composition = new OptionImageComposition(m_caps.imageCompositions, configuredCompositions);
-    m_list.resolution = new OptionResolution(capabilityResolutions, configuredResolutions);
+    m_list.resolution = new OptionResolution(allResolutions(m_caps), configuredResolutions);
     m_list.left = new OptionSide();
     m_list.right = new OptionSide();
     m_list.top = new OptionSide();

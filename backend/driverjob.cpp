@@ -37,6 +37,12 @@ const char* fix_text(const KestrinFramework::KSRPSDK::KSRPFIX& v, char (&text)[1
     return text;
 }
 
+// What a read of the pipeline that failed reports: the Device's status, an I/O error when it names none.
+SANE_Status fault_of(const Device& device) {
+    const SANE_Status status = device.saneStatus();
+    return status == SANE_STATUS_GOOD || status == SANE_STATUS_EOF ? SANE_STATUS_IO_ERROR : status;
+}
+
 }  // namespace
 
 // A call that works on the pipeline: counted while it runs, and the one that ends a job that was
@@ -234,10 +240,8 @@ SANE_Status Driver::read_page(SANE_Byte* buf, size_t max, size_t& length) {
             m_pageBytesLeft -= want;
             length = want;
             return SANE_STATUS_GOOD;
-        case ssError: {
-            SANE_Status status = m_device->saneStatus();
-            return status == SANE_STATUS_GOOD || status == SANE_STATUS_EOF ? SANE_STATUS_IO_ERROR : status;
-        }
+        case ssError:
+            return fault_of(*m_device);
     }
     return SANE_STATUS_IO_ERROR;
 }
@@ -249,10 +253,7 @@ SANE_Status Driver::drain_page() {
         StreamStatus s = m_head->read(scratch.data(), scratch.size(), n);
         if (m_cancelRequested) return SANE_STATUS_CANCELLED;
         if (s == ssEnd) return SANE_STATUS_EOF;
-        if (s != ssData) {
-            SANE_Status status = m_device->saneStatus();
-            return status == SANE_STATUS_GOOD || status == SANE_STATUS_EOF ? SANE_STATUS_IO_ERROR : status;
-        }
+        if (s != ssData) return fault_of(*m_device);
         if (n == 0) return SANE_STATUS_EOF;
     }
 }

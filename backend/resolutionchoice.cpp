@@ -94,12 +94,24 @@ bool IsListed(Dpi requested) {
     return KSRPParamResolution::toString(requested)[0] != '\0';
 }
 
+// The pair to ask for: the stepwise choice when the set is unknown or holds its pair, else the best
+// divisor pair of the set for a listed request. False when the set reaches the request by neither;
+// the stepwise choice then stands.
+bool Choose(Dpi requested, unsigned set, Choice& choice) {
+    choice = Stepwise(requested, set);
+    if (set == 0 || (set & KSRPCapsResolution::FromDpi(choice.x, choice.y)) != 0) return true;
+    return IsListed(requested) && BestDivisorPair(static_cast<uint32_t>(requested), set, choice);
+}
+
 }  // namespace
 
+unsigned allResolutions(const KSRPCapabilities& caps) {
+    return caps.resolutions | caps.flatbedColorResolutions | caps.adfColorResolutions |
+           caps.flatbedGrayResolutions | caps.adfGrayResolutions | caps.flatbedBwResolutions |
+           caps.adfBwResolutions;
+}
+
 unsigned getResolutions(const KSRPCapabilities& caps, bool adf, KSRPParamImageComposition::E composition) {
-    const unsigned all = caps.resolutions | caps.flatbedColorResolutions | caps.adfColorResolutions |
-                         caps.flatbedGrayResolutions | caps.adfGrayResolutions | caps.flatbedBwResolutions |
-                         caps.adfBwResolutions;
     const unsigned colour = adf ? caps.adfColorResolutions : caps.flatbedColorResolutions;
     unsigned specific = 0;
     switch (composition) {
@@ -118,15 +130,12 @@ unsigned getResolutions(const KSRPCapabilities& caps, bool adf, KSRPParamImageCo
     }
     if (specific != 0) return specific;
     if (colour != 0) return colour;
-    return all;
+    return allResolutions(caps);
 }
 
 bool isResolutionDeliverable(const Dpi& requested, unsigned set) {
-    if (set == 0) return true;
-    const Choice stepwise = Stepwise(requested, set);
-    if ((set & KSRPCapsResolution::FromDpi(stepwise.x, stepwise.y)) != 0) return true;
-    Choice divisor = stepwise;
-    return IsListed(requested) && BestDivisorPair(static_cast<uint32_t>(requested), set, divisor);
+    Choice choice;
+    return Choose(requested, set, choice);
 }
 
 void calculateResolutionAndGetResultScale(const Dpi& requested, const unsigned& set, unsigned& scaleX,
@@ -137,17 +146,11 @@ void calculateResolutionAndGetResultScale(const Dpi& requested, const unsigned& 
     BACKEND_LOG(Log(), 1, "calculateResolutionAndGetResultScale", "Needed resolution from frontend: %s",
                 KSRPParamResolution::toString(requested));
 
-    Choice choice = Stepwise(requested, set);
-    const uint32_t pair = KSRPCapsResolution::FromDpi(choice.x, choice.y);
-    if (set != 0 && IsListed(requested) && (set & pair) == 0) {
-        Choice divisor = choice;
-        if (BestDivisorPair(static_cast<uint32_t>(requested), set, divisor))
-            choice = divisor;
-        else
-            BACKEND_LOG(Log(), 3, "calculateResolutionAndGetResultScale",
-                        "[convert_resolution] no resolution of the set reaches %s",
-                        KSRPParamResolution::toString(requested));
-    }
+    Choice choice;
+    if (!Choose(requested, set, choice) && IsListed(requested))
+        BACKEND_LOG(Log(), 3, "calculateResolutionAndGetResultScale",
+                    "[convert_resolution] no resolution of the set reaches %s",
+                    KSRPParamResolution::toString(requested));
     deviceX = choice.x;
     deviceY = choice.y;
     scaleX = choice.scaleX;

@@ -7,6 +7,9 @@
 
 namespace SANEBackendVREX {
 
+// Every resolution pair the device names: the OR of its seven resolution words.
+unsigned allResolutions(const KestrinFramework::KSRPSDK::KSRPCapabilities& caps);
+
 // The device's resolution pair set for the source and composition: the specific word first, then the
 // feeder's or flatbed's colour word for grey and line art, then the OR of all seven; 0 for an
 // unknown composition.

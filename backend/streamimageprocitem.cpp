@@ -1,6 +1,9 @@
 #include "backend/streamimageprocitem.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstring>
+#include <new>
 
 #include "Cmn/Base/KFStringRoutines.h"
 
@@ -64,6 +67,26 @@ const char* StreamImageProcItem::dump(const char* name) const {
 }
 
 StreamImageProcItem::~StreamImageProcItem() = default;
+
+bool PendingLine::allocate(size_t bytes) {
+    delete[] m_data;
+    m_data = new (std::nothrow) unsigned char[bytes ? bytes : 1]();
+    clear();
+    return m_data != nullptr;
+}
+
+size_t PendingLine::serve(unsigned char* buf, size_t max) {
+    const size_t n = std::min(max, m_len - m_pos);
+    std::memcpy(buf, m_data + m_pos, n);
+    m_pos += n;
+    return n;
+}
+
+size_t PendingLine::hold(size_t bytes, unsigned char* buf, size_t max) {
+    m_len = bytes;
+    m_pos = 0;
+    return serve(buf, max);
+}
 
 unsigned PixAndByteOperations::getBitPerPix(int composition) {
     return composition == 3 ? 24 : composition == 2 ? 8 : 1;

@@ -45,6 +45,31 @@ private:
     StreamImageProcItem* m_source;
 };
 
+// One output line kept for callers whose buffer is smaller than a line: the item makes the line in
+// data(), hands its first part out with hold and the rest with serve.
+class PendingLine {
+public:
+    PendingLine() = default;
+    PendingLine(const PendingLine&) = delete;
+    PendingLine& operator=(const PendingLine&) = delete;
+    ~PendingLine() { delete[] m_data; }
+
+    // Room for a line of `bytes`, nothing kept; false when there is no memory.
+    bool allocate(size_t bytes);
+    unsigned char* data() const { return m_data; }
+    bool pending() const { return m_pos < m_len; }
+    void clear() { m_pos = m_len = 0; }
+    // The next part of the kept line into buf; returns its length.
+    size_t serve(unsigned char* buf, size_t max);
+    // `bytes` were made in data(): their first part, up to max, into buf; returns its length.
+    size_t hold(size_t bytes, unsigned char* buf, size_t max);
+
+private:
+    unsigned char* m_data = nullptr;
+    size_t m_pos = 0;
+    size_t m_len = 0;
+};
+
 class PixAndByteOperations {
 public:
     // Compositions: 0 line art, 1 halftone, 2 grey, 3 colour.

@@ -30,7 +30,6 @@ Trimmer::~Trimmer() {
     STREAM_LOG(Log(), 1, "Trimmer 0x%x has been destroyed!",
                static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
     delete[] m_input;
-    delete[] m_pending;
 }
 
 bool Trimmer::setUp() {
@@ -55,12 +54,12 @@ bool Trimmer::setUp() {
                    static_cast<unsigned long>(m_inputBpl), m_bits);
         return false;
     }
-    m_sourcePixels = std::min<uint64_t>(StreamImageProcItem::width(), sourceBits / m_bits);
+    const uint64_t sourcePixels = std::min<uint64_t>(StreamImageProcItem::width(), sourceBits / m_bits);
+    m_heldPixels = sourcePixels > offset_x ? std::min<uint64_t>(m_width, sourcePixels - offset_x) : 0;
     m_inputSize = size;
     STREAM_LOG(Log(), 1, "input bufer size = %d", static_cast<int>(m_inputSize));
     m_input = new (std::nothrow) unsigned char[m_inputSize];
-    m_pending = new (std::nothrow) unsigned char[bytesPerLine() + 1];
-    if (!m_input || !m_pending) return false;
+    if (!m_input || !m_pending.allocate(bytesPerLine() + 1)) return false;
     STREAM_LOG(
         Log(), 1,
         "Trimmer constructed: m_xOffsetBytes=%d m_xOffsetBits=%d m_bytesPerLineToCopy=%d m_bitsToCopy=%d, "
@@ -79,7 +78,7 @@ StreamStatus Trimmer::startPage() {
     m_linesWritten = 0;
     m_inputFill = 0;
     m_sourceEnded = false;
-    m_pendingPos = m_pendingLen = 0;
+    m_pending.clear();
     const unsigned long h = StreamImageProcItem::height(), sb = StreamImageProcItem::bytesPerLine();
     STREAM_LOG(Log(), 1, "source: %ux%ux%u %u %u trimmer: %ux%ux%u %u %u",
                static_cast<unsigned>(StreamImageProcItem::width()), static_cast<unsigned>(h),
@@ -110,10 +109,8 @@ StreamStatus Trimmer::read(unsigned char* buf, size_t max, size_t& len) {
     len = 0;
     if (m_setUpFailed || !m_input) return ssError;
     const uint64_t out = bytesPerLine();
-    if (m_pendingPos < m_pendingLen) {
-        len = static_cast<size_t>(std::min<uint64_t>(max, m_pendingLen - m_pendingPos));
-        std::memcpy(buf, m_pending + m_pendingPos, len);
-        m_pendingPos += len;
+    if (m_pending.pending()) {
+        len = m_pending.serve(buf, max);
         return ssData;
     }
     // A window without bytes has nothing to give; its page ends at once.
@@ -122,7 +119,7 @@ StreamStatus Trimmer::read(unsigned char* buf, size_t max, size_t& len) {
 
     // A buffer smaller than a line gets the first part of one line; the rest waits in m_pending.
     const bool small = max < out;
-    unsigned char* target = small ? m_pending : buf;
+    unsigned char* target = small ? m_pending.data() : buf;
     const uint64_t room = small ? 1 : max / out;
     STREAM_LOG(Log(), 1, "size = %d", static_cast<int>(room * out));
     uint64_t produced = 0;
@@ -160,14 +157,7 @@ StreamStatus Trimmer::read(unsigned char* buf, size_t max, size_t& len) {
         produced = pad(target, room) * out;
         if (produced == 0) return ssEnd;
     }
-    if (small) {
-        m_pendingLen = produced;
-        m_pendingPos = std::min<uint64_t>(max, produced);
-        len = static_cast<size_t>(m_pendingPos);
-        std::memcpy(buf, m_pending, len);
-    } else {
-        len = static_cast<size_t>(produced);
-    }
+    len = small ? m_pending.hold(static_cast<size_t>(produced), buf, max) : static_cast<size_t>(produced);
     return ssData;
 }
 
@@ -198,7 +188,7 @@ void Trimmer::copyLine(unsigned char* out, const unsigned char* in) {
     }
     // Pixels of the window that the source line holds; the rest is filler.
     const uint64_t bpp = m_bits / 8;
-    const uint64_t n = m_sourcePixels > offset_x ? std::min<uint64_t>(m_width, m_sourcePixels - offset_x) : 0;
+    const uint64_t n = m_heldPixels;
     if (n) std::memcpy(out, in + m_xOffsetBytes, n * bpp);
     std::memset(out + n * bpp, m_filler, m_bytesPerLineToCopy - n * bpp);
 }
@@ -224,7 +214,7 @@ void Trimmer::cutBitLine(unsigned char* out, const unsigned char* in) {
         out[j] = static_cast<unsigned char>(s ? (hi << s) | (lo >> (8 - s)) : hi);
     }
     // Pixels past the source line's last one are filler.
-    const uint64_t n = m_sourcePixels > offset_x ? std::min<uint64_t>(m_width, m_sourcePixels - offset_x) : 0;
+    const uint64_t n = m_heldPixels;
     if (n >= outBytes * 8) return;
     uint64_t first = n / 8;
     if (n % 8) {

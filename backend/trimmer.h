@@ -51,18 +51,16 @@ private:
 
     uint64_t m_inputBpl = 0;
     unsigned m_bits = 0;
-    // Source pixels a line really holds: its width, bounded by its bytes.
-    uint64_t m_sourcePixels = 0;
+    // Pixels of the window that a source line really holds (its width, bounded by its bytes); the
+    // rest of the window is filler.
+    uint64_t m_heldPixels = 0;
     unsigned char m_filler = 0;
     bool m_setUpFailed = false;
     // Bytes of a source line that has not come whole yet, at the start of the input buffer.
     uint64_t m_inputFill = 0;
     // The source has ended its page.
     bool m_sourceEnded = false;
-    // One output line kept for callers whose buffer is smaller than a line.
-    unsigned char* m_pending = nullptr;
-    uint64_t m_pendingPos = 0;
-    uint64_t m_pendingLen = 0;
+    PendingLine m_pending;
 };
 
 }  // namespace SANEBackendVREX

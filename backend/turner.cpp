@@ -52,7 +52,6 @@ Turner::~Turner() {
     removePageFile();
     STREAM_LOG(Log(), 1, "Turner has been destroyed!");
     delete[] m_spool;
-    delete[] m_pending;
 }
 
 StreamStatus Turner::startPage() {
@@ -62,7 +61,7 @@ StreamStatus Turner::startPage() {
     removePageFile();
     m_pageDone = false;
     m_pageResult = ssEnd;
-    m_pendingPos = m_pendingLen = 0;
+    m_pending.clear();
     return StreamImageProcItem::startPage();
 }
 
@@ -71,6 +70,13 @@ void Turner::removePageFile() {
     // The name was removed when the file was opened; closing the descriptor frees the page.
     m_pageFile.close();
     m_pageFileName.clear();
+}
+
+StreamStatus Turner::endPage(StreamStatus result) {
+    removePageFile();
+    m_pageDone = true;
+    m_pageResult = result;
+    return result;
 }
 
 bool Turner::lineGeometry(uint64_t& bytesPerLine, uint64_t& pixels, unsigned& bits) const {
@@ -117,9 +123,7 @@ bool Turner::createPageFile() {
         delete[] m_spool;
         m_blockSize = blockSize;
         m_spool = new (std::nothrow) unsigned char[m_blockSize];
-        delete[] m_pending;
-        m_pending = m_spool ? new (std::nothrow) unsigned char[bpl]() : nullptr;
-        if (!m_spool || !m_pending) {
+        if (!m_spool || !m_pending.allocate(static_cast<size_t>(bpl))) {
             STREAM_LOG(Log(), 4, "[ERROR] no memory for a block of %lu bytes",
                        static_cast<unsigned long>(blockSize));
             delete[] m_spool;
@@ -183,27 +187,16 @@ StreamStatus Turner::read(unsigned char* buf, size_t max, size_t& len) {
         return StreamImageProcItem::read(buf, max, len);
     }
     len = 0;
-    if (m_pendingPos < m_pendingLen) {
-        len = static_cast<size_t>(std::min<uint64_t>(max, m_pendingLen - m_pendingPos));
-        std::memcpy(buf, m_pending + m_pendingPos, len);
-        m_pendingPos += len;
+    if (m_pending.pending()) {
+        len = m_pending.serve(buf, max);
         return ssData;
     }
     if (m_pageDone) return m_pageResult;
 
     STREAM_LOG(Log(), 1, "m_pageFile.is_open=%d", m_pageFile.is_open() ? 1 : 0);
-    if (!m_pageFile.is_open() && !createPageFile()) {
-        m_pageDone = true;
-        m_pageResult = ssError;
-        return ssError;
-    }
+    if (!m_pageFile.is_open() && !createPageFile()) return endPage(ssError);
     STREAM_LOG(Log(), 1, "curPos=%u", static_cast<unsigned>(m_pageFile.pos));
-    if (m_pageFile.pos == 0) {
-        removePageFile();
-        m_pageDone = true;
-        m_pageResult = ssEnd;
-        return ssEnd;
-    }
+    if (m_pageFile.pos == 0) return endPage(ssEnd);
     if (max == 0) return ssData;
 
     uint64_t bpl = 0, pixels = 0;
@@ -217,32 +210,15 @@ StreamStatus Turner::read(unsigned char* buf, size_t max, size_t& len) {
     block -= block % bpl;
     STREAM_LOG(Log(), 1, "Adjust bufsize: bufSize=%u", static_cast<unsigned>(block));
     const uint64_t from = m_pageFile.pos - block;
-    if (!readBlock(from, block)) {
-        removePageFile();
-        m_pageDone = true;
-        m_pageResult = ssError;
-        return ssError;
-    }
+    if (!readBlock(from, block)) return endPage(ssError);
     m_pageFile.pos = from;
     STREAM_LOG(Log(), 1, "curPos=%u", static_cast<unsigned>(m_pageFile.pos));
     const uint64_t bandHeight = block / bpl;
     STREAM_LOG(Log(), 1, "about to rotate: %s\n\tbandHeight: %u", dump("Turner"),
                static_cast<unsigned>(bandHeight));
-    unsigned char* target = small ? m_pending : buf;
-    if (CImageTransform::Rotate180(pixels, bandHeight, bits, m_spool, target) < 0) {
-        removePageFile();
-        m_pageDone = true;
-        m_pageResult = ssError;
-        return ssError;
-    }
-    if (small) {
-        m_pendingLen = bpl;
-        m_pendingPos = max;
-        len = max;
-        std::memcpy(buf, m_pending, len);
-    } else {
-        len = static_cast<size_t>(block);
-    }
+    unsigned char* target = small ? m_pending.data() : buf;
+    if (CImageTransform::Rotate180(pixels, bandHeight, bits, m_spool, target) < 0) return endPage(ssError);
+    len = small ? m_pending.hold(static_cast<size_t>(bpl), buf, max) : static_cast<size_t>(block);
     return ssData;
 }
 

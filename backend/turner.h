@@ -36,6 +36,8 @@ private:
     // The geometry of the lines this item receives; false when they cannot be turned.
     bool lineGeometry(uint64_t& bytesPerLine, uint64_t& pixels, unsigned& bits) const;
     bool readBlock(uint64_t offset, uint64_t bytes);
+    // Drops the spooled page; `result` answers every read until the next page.
+    StreamStatus endPage(StreamStatus result);
 
     uint64_t m_blockSize = 0;
     unsigned char* m_spool = nullptr;
@@ -46,9 +48,7 @@ private:
     bool m_pageDone = false;
     StreamStatus m_pageResult = ssEnd;
     // One turned line kept for callers whose buffer is smaller than a line.
-    unsigned char* m_pending = nullptr;
-    uint64_t m_pendingPos = 0;
-    uint64_t m_pendingLen = 0;
+    PendingLine m_pending;
 };
 
 }  // namespace SANEBackendVREX

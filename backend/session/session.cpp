@@ -174,14 +174,11 @@ int Session::get_data(unsigned char* buf, size_t max, size_t& len) {
     m_delivered += got;
     m_to_send -= got;
     len = got;
-    if (failure != KSRPRes::SUCCESS) {
-        if (failure != KSRPRes::CANCEL) SES_LOG(4, "image block: %s", KSRPRes::toString(KSRPRes::E(failure)));
-        if (got == 0) {
-            if (failure != KSRPRes::CANCEL) m_pending = failure;
-            return failure;
-        }
-        if (failure != KSRPRes::CANCEL) m_pending = failure;
+    if (failure != KSRPRes::SUCCESS && failure != KSRPRes::CANCEL) {
+        SES_LOG(4, "image block: %s", KSRPRes::toString(KSRPRes::E(failure)));
+        m_pending = failure;
     }
+    if (failure != KSRPRes::SUCCESS && got == 0) return failure;
     SES_LOG(0, "*len = %d // all is OK", int(got));
     return KSRPRes::SUCCESS;
 }
